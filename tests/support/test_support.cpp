@@ -1,0 +1,79 @@
+#include "support/test_support.h"
+
+#include "utils/resource_utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+StdoutCapture::StdoutCapture() : path(folder.filePath(QStringLiteral("stdout.txt")))
+{
+    std::fflush(stdout);
+    saved_stdout = dup(STDOUT_FILENO);
+    const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+}
+
+StdoutCapture::~StdoutCapture()
+{
+    std::fflush(stdout);
+    dup2(saved_stdout, STDOUT_FILENO);
+    close(saved_stdout);
+}
+
+QStringList StdoutCapture::lines() const
+{
+    std::fflush(stdout);
+    QStringList lines = QString::fromUtf8(read_file(path)).split('\n');
+    lines.removeLast(); // the text after the last line feed
+    return lines;
+}
+
+Sandbox::Sandbox() : saved_home(qgetenv("HOME")), saved_resource_root(resource_root())
+{
+    qputenv("HOME", QFile::encodeName(home_dir.path()));
+    set_resource_root(resource_dir.path());
+}
+
+Sandbox::~Sandbox()
+{
+    qputenv("HOME", saved_home);
+    set_resource_root(saved_resource_root);
+}
+
+QString Sandbox::home() const
+{
+    return home_dir.path();
+}
+
+QString Sandbox::resources() const
+{
+    return resource_dir.path();
+}
+
+QString Sandbox::data_directory() const
+{
+    return home_dir.path() + QStringLiteral("/.local/share/tovi");
+}
+
+void Sandbox::write_resource(const QString& relative_path, const QByteArray& bytes) const
+{
+    const QString file_path = resource_dir.filePath(relative_path);
+    QDir().mkpath(QFileInfo(file_path).absolutePath());
+    QFile file(file_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(file_path));
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Captures what the program writes to standard output (file descriptor 1) while it lives.
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
+
+    // Every complete line written so far.
+    QStringList lines() const;
+
+private:
+    int saved_stdout;
+    QTemporaryDir folder;
+    QString path;
+};
+
+// A throwaway home directory (so the data root is fresh) and resource root for one test.
+// Restores the previous HOME and resource root when it goes away.
+class Sandbox {
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    QString home() const;
+    QString resources() const;
+    QString data_directory() const;
+    // Writes `bytes` to a file under the resource root, making folders as needed.
+    void write_resource(const QString& relative_path, const QByteArray& bytes) const;
+
+private:
+    QTemporaryDir home_dir;
+    QTemporaryDir resource_dir;
+    QByteArray saved_home;
+    QString saved_resource_root;
+};
+
+QByteArray read_file(const QString& path);

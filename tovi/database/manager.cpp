@@ -1,0 +1,270 @@
+#include "database/manager.h"
+
+#include "utils/console.h"
+#include "utils/json.h"
+#include "utils/resource_utils.h"
+#include "utils/text_codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <array>
+#include <initializer_list>
+#include <stdexcept>
+
+DatabaseManager* db_manager = nullptr;
+
+namespace {
+
+constexpr std::array fallback_languages{"Python", "Javascript", "Typescript", "SQL",
+                                        "HTML",   "Rust",       "Julia",      "C",
+                                        "Bash",   "Git",        "Go",         "Kotlin",
+                                        "Swift",  "PHP",        "Ruby",       "Scala"};
+constexpr std::array fallback_topics{"Basics",       "Variables", "Functions",
+                                     "Loops",        "Conditionals", "Data Structures"};
+
+QString message_of(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+const JsonArray& seed_elements(const JsonValue& document)
+{
+    const auto* elements = std::get_if<JsonArray>(&document.data);
+    if (!elements)
+        throw JsonError("the top-level value is not an array");
+    return *elements;
+}
+
+// The values of `keys` in one seed element: null for a missing key or a JSON null. Anything
+// but a string or null is refused, so no number or array is ever stored as made-up text.
+template <size_t N>
+std::array<Text, N> seed_fields(const JsonValue& element, size_t position,
+                                const std::array<std::string_view, N>& keys)
+{
+    const auto* object = std::get_if<JsonObject>(&element.data);
+    if (!object)
+        throw JsonError("element " + std::to_string(position) + " is not an object");
+    std::array<Text, N> fields;
+    for (const auto& [name, value] : *object) {
+        for (size_t k = 0; k < N; ++k) {
+            if (name != keys[k])
+                continue;
+            if (const auto* text = std::get_if<std::string>(&value.data))
+                fields[k] = QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
+            else if (!std::holds_alternative<std::nullptr_t>(value.data))
+                throw JsonError("element " + std::to_string(position) + ": the value of \"" +
+                                name + "\" is not a string");
+        }
+    }
+    return fields;
+}
+
+// Appends the file's tutorials one by one, so those read before a bad element are kept.
+void read_tutorials_file(const QString& file, std::vector<LanguageTutorial>& tutorials)
+{
+    const JsonValue document = parse_json(read_text_file(file, TextEncoding::Utf8));
+    const JsonArray& elements = seed_elements(document);
+    static constexpr std::array<std::string_view, 3> keys{"language", "topic", "content"};
+    for (size_t i = 0; i < elements.size(); ++i) {
+        auto [language, topic, content] = seed_fields(elements[i], i, keys);
+        tutorials.push_back({std::nullopt, std::move(language), std::move(topic), std::move(content)});
+    }
+}
+
+} // namespace
+
+QString data_root_for(bool windows, const std::optional<QString>& appdata, const QString& home)
+{
+    if (windows)
+        return appdata ? *appdata : home;
+    return home + QStringLiteral("/.local/share");
+}
+
+QString default_data_root()
+{
+#ifdef Q_OS_WIN
+    constexpr bool windows = true;
+#else
+    constexpr bool windows = false;
+#endif
+    std::optional<QString> appdata;
+    if (qEnvironmentVariableIsSet("APPDATA"))
+        appdata = qEnvironmentVariable("APPDATA");
+    return data_root_for(windows, appdata, QDir::homePath());
+}
+
+QString data_directory_for(const QString& data_root)
+{
+    return data_root.isEmpty() ? QStringLiteral("tovi") : data_root + QStringLiteral("/tovi");
+}
+
+SessionFactory::SessionFactory(Connection& connection) : connection(&connection) {}
+
+::Session SessionFactory::operator()() const
+{
+    return ::Session(*connection);
+}
+
+namespace {
+
+QString prepare_database_path(const QString& db_name)
+{
+    const QString directory = data_directory_for(default_data_root());
+    if (!QDir().mkpath(directory))
+        throw std::runtime_error(
+            QStringLiteral("cannot create the data directory %1").arg(directory).toStdString());
+    return directory + '/' + db_name;
+}
+
+std::unique_ptr<Connection> open_database(const QString& path)
+{
+    auto connection = std::make_unique<Connection>(path);
+    for (const char* sql :
+         {RecordTable<LanguageTutorial>::create_sql, RecordTable<Snippet>::create_sql,
+          RecordTable<QuerySnippet>::create_sql, RecordTable<GlossaryTerm>::create_sql,
+          RecordTable<UserSnippet>::create_sql})
+        connection->execute(sql);
+    return connection;
+}
+
+} // namespace
+
+DatabaseManager::DatabaseManager(const QString& db_name)
+    : path(prepare_database_path(db_name)), connection(open_database(path)), Session(*connection)
+{
+}
+
+::Session DatabaseManager::get_session()
+{
+    return Session();
+}
+
+const QString& DatabaseManager::database_path() const
+{
+    return path;
+}
+
+QString fallback_tutorial_content(const QString& language, const QString& topic)
+{
+    QString content = "# " + language + " " + topic + "\n\nThis is a comprehensive guide to " +
+                      topic + " in " + language + ".\n\n";
+    if (topic == QLatin1String("Basics"))
+        content += "## Getting Started\n`print('Hello from " + language + "')`";
+    else if (topic == QLatin1String("Variables"))
+        content += "## Declaration\n`val x = 10`";
+    else if (topic == QLatin1String("Functions"))
+        content += "## Definition\n`func add(a, b) { return a + b }`";
+    return content;
+}
+
+void DatabaseManager::seed_initial_data()
+{
+    ::Session session = get_session();
+
+    if (session.count<LanguageTutorial>() == 0) {
+        std::vector<LanguageTutorial> tutorials;
+        const QString file = get_resource_path(QStringLiteral("language_cheatsheet.json"));
+        if (QFileInfo::exists(file)) {
+            try {
+                read_tutorials_file(file, tutorials);
+            } catch (const std::exception& error) {
+                print_line("Error loading language_cheatsheet.json: " + message_of(error));
+            }
+        }
+        QSet<QString> covered;
+        for (const LanguageTutorial& tutorial : tutorials)
+            if (tutorial.language)
+                covered.insert(*tutorial.language);
+        for (const char* language : fallback_languages) {
+            if (covered.contains(QLatin1String(language)))
+                continue;
+            for (const char* topic : fallback_topics)
+                tutorials.push_back({std::nullopt, QString::fromLatin1(language),
+                                     QString::fromLatin1(topic),
+                                     fallback_tutorial_content(QLatin1String(language),
+                                                               QLatin1String(topic))});
+        }
+        for (LanguageTutorial& tutorial : tutorials)
+            session.add(std::move(tutorial));
+        session.commit();
+    }
+
+    if (session.count<QuerySnippet>() == 0) {
+        const QString file = get_resource_path(QStringLiteral("queries_snippets.json"));
+        if (QFileInfo::exists(file)) {
+            const JsonValue document = parse_json(read_text_file(file, TextEncoding::System));
+            const JsonArray& elements = seed_elements(document);
+            static constexpr std::array<std::string_view, 4> keys{"description", "code_example",
+                                                                  "category", "function_type"};
+            for (size_t i = 0; i < elements.size(); ++i) {
+                auto [description, code_example, category, function_type] =
+                    seed_fields(elements[i], i, keys);
+                session.add(QuerySnippet{std::nullopt, std::move(description),
+                                         std::move(code_example), std::move(category),
+                                         std::move(function_type)});
+            }
+            session.commit();
+        }
+    }
+
+    if (session.count<GlossaryTerm>() == 0) {
+        const QString file = get_resource_path(QStringLiteral("glossary.json"));
+        if (QFileInfo::exists(file)) {
+            QFile handle(file);
+            if (!handle.open(QIODevice::ReadOnly))
+                throw std::runtime_error(
+                    QStringLiteral("cannot open %1: %2").arg(file, handle.errorString()).toStdString());
+            try {
+                const QByteArray bytes = handle.readAll();
+                if (handle.error() != QFileDevice::NoError)
+                    throw std::runtime_error(handle.errorString().toStdString());
+                const JsonValue document = parse_json(decode_to_utf8(bytes, TextEncoding::System));
+                const JsonArray& elements = seed_elements(document);
+                static constexpr std::array<std::string_view, 3> keys{"term", "definition",
+                                                                      "example"};
+                for (size_t i = 0; i < elements.size(); ++i) {
+                    auto [term, definition, example] = seed_fields(elements[i], i, keys);
+                    session.add(GlossaryTerm{std::nullopt, std::move(term), std::move(definition),
+                                             std::move(example)});
+                }
+                session.commit();
+            } catch (const std::exception& error) {
+                session.rollback();
+                print_line("Error seeding glossary: " + message_of(error));
+            }
+        }
+    }
+}
+
+void DatabaseManager::reseed_database()
+{
+    {
+        ::Session session = get_session();
+        try {
+            session.remove_all<LanguageTutorial>();
+            session.remove_all<QuerySnippet>();
+            session.remove_all<GlossaryTerm>();
+            session.commit();
+        } catch (const std::exception& error) {
+            session.rollback();
+            print_line("Error clearing tables: " + message_of(error));
+            throw;
+        }
+        print_line(QStringLiteral(
+            "Successfully cleared language_tutorials, query_snippets and glossary_terms tables."));
+    }
+    seed_initial_data();
+    print_line(QStringLiteral("Successfully re-seeded database from JSON files."));
+}
+
+void seed_reporting_failure(DatabaseManager& manager)
+{
+    try {
+        manager.seed_initial_data();
+    } catch (const std::exception& error) {
+        print_line("Database error: " + message_of(error));
+    }
+}

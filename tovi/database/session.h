@@ -1,0 +1,227 @@
+#pragma once
+
+#include "database/records.h"
+#include "database/sqlite.h"
+
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One unit of work on the database. Reads return detached copies; writes are staged and reach
+// the file only through commit(), all in one transaction. Closing discards whatever is staged.
+class Session {
+public:
+    explicit Session(Connection& connection);
+    ~Session();
+    Session(Session&& other) noexcept;
+    Session& operator=(Session&&) = delete;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    template <typename Record> qint64 count();
+    // All rows in `id` order.
+    template <typename Record> std::vector<Record> all();
+    // All rows ordered by one of the record's own columns.
+    template <typename Record> std::vector<Record> all_ordered_by(const char* column, bool descending = false);
+    template <typename Record> std::optional<Record> get(qint64 id);
+    // Rows where lower(column) LIKE lower('%' || text || '%') for any of `columns`, in table order.
+    template <typename Record>
+    std::vector<Record> matching(std::initializer_list<const char*> columns, const QString& text);
+
+    template <typename Record> void add(Record record);
+    // Writes every field of a record that was read earlier.
+    template <typename Record> void update(Record record);
+    template <typename Record> void remove(const Record& record);
+    template <typename Record> void remove_all();
+
+    // Writes everything staged in one transaction; on failure rolls it all back and rethrows.
+    void commit();
+    // Discards everything staged.
+    void rollback();
+    void close();
+
+private:
+    using Step = std::function<void(Connection&)>;
+
+    template <typename Record> static std::string select_sql();
+    template <typename Record> static Record read_row(const Statement& statement);
+    template <typename Record> std::vector<Record> read_all(const std::string& sql);
+    template <typename Record> static void require_column(const char* column);
+    template <typename Record> static std::string insert_sql(bool with_id);
+
+    Connection* connection;
+    std::vector<Step> staged;
+};
+
+template <typename Record> std::string Session::select_sql()
+{
+    std::string sql = "SELECT id";
+    for (const char* column : RecordTable<Record>::columns)
+        sql += std::string(", ") + column;
+    return sql + " FROM " + RecordTable<Record>::name;
+}
+
+template <typename Record> Record Session::read_row(const Statement& statement)
+{
+    Record record;
+    record.id = statement.column_int(0);
+    int index = 1;
+    for (auto field : RecordTable<Record>::fields)
+        record.*field = statement.column_text(index++);
+    return record;
+}
+
+template <typename Record> std::string Session::insert_sql(bool with_id)
+{
+    std::string sql = std::string("INSERT INTO ") + RecordTable<Record>::name + " (";
+    std::string values;
+    const char* separator = "";
+    if (with_id) {
+        sql += "id";
+        values += "?";
+        separator = ", ";
+    }
+    for (const char* column : RecordTable<Record>::columns) {
+        sql += std::string(separator) + column;
+        values += std::string(separator) + "?";
+        separator = ", ";
+    }
+    return sql + ") VALUES (" + values + ")";
+}
+
+template <typename Record> void Session::require_column(const char* column)
+{
+    for (const char* known : RecordTable<Record>::columns)
+        if (std::string_view(known) == column)
+            return;
+    if (std::string_view(column) != "id")
+        throw DatabaseError(std::string("no such column: ") + column);
+}
+
+template <typename Record> std::vector<Record> Session::read_all(const std::string& sql)
+{
+    Statement& statement = connection->statement(sql);
+    std::vector<Record> rows;
+    while (statement.step())
+        rows.push_back(read_row<Record>(statement));
+    statement.reset();
+    return rows;
+}
+
+template <typename Record> qint64 Session::count()
+{
+    Statement& statement =
+        connection->statement(std::string("SELECT count(*) FROM ") + RecordTable<Record>::name);
+    statement.step();
+    const qint64 rows = statement.column_int(0);
+    statement.reset();
+    return rows;
+}
+
+template <typename Record> std::vector<Record> Session::all()
+{
+    return read_all<Record>(select_sql<Record>() + " ORDER BY id");
+}
+
+template <typename Record>
+std::vector<Record> Session::all_ordered_by(const char* column, bool descending)
+{
+    require_column<Record>(column);
+    return read_all<Record>(select_sql<Record>() + " ORDER BY " + column +
+                            (descending ? " DESC" : ""));
+}
+
+template <typename Record> std::optional<Record> Session::get(qint64 id)
+{
+    Statement& statement = connection->statement(select_sql<Record>() + " WHERE id = ?");
+    statement.bind(1, id);
+    std::optional<Record> record;
+    if (statement.step())
+        record = read_row<Record>(statement);
+    statement.reset();
+    return record;
+}
+
+template <typename Record>
+std::vector<Record> Session::matching(std::initializer_list<const char*> columns, const QString& text)
+{
+    std::string sql = select_sql<Record>() + " WHERE ";
+    const char* separator = "";
+    for (const char* column : columns) {
+        require_column<Record>(column);
+        sql += std::string(separator) + "lower(" + column + ") LIKE lower(?1)";
+        separator = " OR ";
+    }
+    Statement& statement = connection->statement(sql);
+    statement.bind(1, Text('%' + text + '%'));
+    std::vector<Record> rows;
+    while (statement.step())
+        rows.push_back(read_row<Record>(statement));
+    statement.reset();
+    return rows;
+}
+
+template <typename Record> void Session::add(Record record)
+{
+    staged.push_back([record = std::move(record)](Connection& db) {
+        using Table = RecordTable<Record>;
+        static const std::string with_id = insert_sql<Record>(true);
+        static const std::string without_id = insert_sql<Record>(false);
+        Statement& statement = db.statement(record.id ? with_id : without_id);
+        int index = 1;
+        if (record.id)
+            statement.bind(index++, *record.id);
+        for (auto field : Table::fields)
+            statement.bind(index++, record.*field);
+        statement.execute();
+        statement.reset();
+    });
+}
+
+template <typename Record> void Session::update(Record record)
+{
+    if (!record.id)
+        throw DatabaseError("cannot update a record that was never stored");
+    staged.push_back([record = std::move(record)](Connection& db) {
+        using Table = RecordTable<Record>;
+        std::string sql = std::string("UPDATE ") + Table::name + " SET ";
+        const char* separator = "";
+        for (const char* column : Table::columns) {
+            sql += std::string(separator) + column + " = ?";
+            separator = ", ";
+        }
+        Statement& statement = db.statement(sql + " WHERE id = ?");
+        int index = 1;
+        for (auto field : Table::fields)
+            statement.bind(index++, record.*field);
+        statement.bind(index, *record.id);
+        statement.execute();
+        statement.reset();
+    });
+}
+
+template <typename Record> void Session::remove(const Record& record)
+{
+    if (!record.id)
+        throw DatabaseError("cannot delete a record that was never stored");
+    staged.push_back([id = *record.id](Connection& db) {
+        Statement& statement =
+            db.statement(std::string("DELETE FROM ") + RecordTable<Record>::name + " WHERE id = ?");
+        statement.bind(1, id);
+        statement.execute();
+        statement.reset();
+    });
+}
+
+template <typename Record> void Session::remove_all()
+{
+    staged.push_back([](Connection& db) {
+        Statement& statement = db.statement(std::string("DELETE FROM ") + RecordTable<Record>::name);
+        statement.execute();
+        statement.reset();
+    });
+}

@@ -1,0 +1,127 @@
+#include "database/sqlite.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db)
+{
+    throw DatabaseError(sqlite3_errmsg(db));
+}
+
+} // namespace
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db(db)
+{
+    if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &statement, nullptr) != SQLITE_OK)
+        fail(db);
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(statement);
+}
+
+void Statement::bind(int index, const Text& value)
+{
+    if (!value) {
+        bind_null(index);
+        return;
+    }
+    const QByteArray utf8 = value->toUtf8();
+    if (sqlite3_bind_text64(statement, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+        fail(db);
+}
+
+void Statement::bind(int index, qint64 value)
+{
+    if (sqlite3_bind_int64(statement, index, value) != SQLITE_OK)
+        fail(db);
+}
+
+void Statement::bind_utf8(int index, std::string_view value)
+{
+    if (sqlite3_bind_text64(statement, index, value.data(), value.size(), SQLITE_STATIC,
+                            SQLITE_UTF8) != SQLITE_OK)
+        fail(db);
+}
+
+void Statement::bind_null(int index)
+{
+    if (sqlite3_bind_null(statement, index) != SQLITE_OK)
+        fail(db);
+}
+
+bool Statement::step()
+{
+    const int result = sqlite3_step(statement);
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE)
+        return false;
+    fail(db);
+}
+
+void Statement::execute()
+{
+    while (step()) {
+    }
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+}
+
+qint64 Statement::column_int(int index) const
+{
+    return sqlite3_column_int64(statement, index);
+}
+
+Text Statement::column_text(int index) const
+{
+    if (sqlite3_column_type(statement, index) == SQLITE_NULL)
+        return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, index));
+}
+
+Connection::Connection(const QString& path)
+{
+    const int result = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (result != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
+        sqlite3_close(db);
+        throw DatabaseError(message);
+    }
+}
+
+Connection::~Connection()
+{
+    cache.clear();
+    sqlite3_close(db);
+}
+
+void Connection::execute(const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        throw DatabaseError(text);
+    }
+}
+
+Statement& Connection::statement(const std::string& sql)
+{
+    auto& slot = cache[sql];
+    if (!slot)
+        slot = std::make_unique<Statement>(db, sql);
+    else
+        slot->reset();
+    return *slot;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "database/records.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A failure reported by SQLite; the message is SQLite's own.
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One prepared statement. Values are always bound, never spliced into the SQL text.
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, const Text& value);
+    void bind(int index, qint64 value);
+    // Binds UTF-8 text that must stay alive until the statement is reset.
+    void bind_utf8(int index, std::string_view value);
+    void bind_null(int index);
+
+    // Advances to the next row; false when the statement has finished.
+    bool step();
+    // Runs a statement that returns no rows.
+    void execute();
+    void reset();
+
+    qint64 column_int(int index) const;
+    Text column_text(int index) const;
+
+private:
+    sqlite3* db;
+    sqlite3_stmt* statement = nullptr;
+};
+
+// The open database file, with a cache of prepared statements reused across sessions.
+class Connection {
+public:
+    explicit Connection(const QString& path);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void execute(const char* sql);
+    // A prepared statement for `sql`, reset and ready to bind.
+    Statement& statement(const std::string& sql);
+
+private:
+    sqlite3* db = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> cache;
+};

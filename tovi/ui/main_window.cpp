@@ -1,0 +1,117 @@
+#include "ui/main_window.h"
+
+#include "ui/nav_button.h"
+#include "ui/pages/about_page.h"
+#include "ui/pages/cheatsheet_page.h"
+#include "ui/pages/devtools_page.h"
+#include "ui/pages/glossary_page.h"
+#include "ui/pages/home_page.h"
+#include "ui/pages/my_snippets_page.h"
+#include "ui/pages/query_snippets_page.h"
+#include "ui/pages/search_page.h"
+#include "ui/pages/settings_page.h"
+#include "ui/sidebar.h"
+#include "utils/console.h"
+#include "utils/theme_manager.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QStackedWidget>
+
+MainWindow::MainWindow()
+{
+    setWindowTitle(QStringLiteral("Tovi - Developer Toolkit"));
+    resize(1100, 750);
+
+    create_menu_bar();
+
+    auto* central = new QWidget;
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(central);
+
+    sidebar = new Sidebar;
+    layout->addWidget(sidebar);
+    content_stack = new QStackedWidget;
+    layout->addWidget(content_stack);
+
+    home_page = new HomePage;
+    cheatsheet_page = new CheatsheetPage;
+    search_page = new SearchPage;
+    devtools_page = new DevToolsPage;
+    settings_page = new SettingsPage;
+    query_snippets_page = new QuerySnippetsPage;
+    about_page = new AboutPage;
+    glossary_page = new GlossaryPage;
+    my_snippets_page = new MySnippetsPage;
+    for (QWidget* page : std::initializer_list<QWidget*>{
+             home_page, cheatsheet_page, search_page, devtools_page, settings_page,
+             query_snippets_page, about_page, glossary_page, my_snippets_page})
+        content_stack->addWidget(page);
+
+    connect(sidebar, &Sidebar::nav_requested, this, &MainWindow::switch_page);
+    connect(home_page, &HomePage::nav_requested, this, &MainWindow::switch_page);
+    connect(settings_page, &SettingsPage::theme_changed, this, &MainWindow::apply_global_styles);
+    connect(settings_page, &SettingsPage::font_changed, this, &MainWindow::apply_global_styles);
+
+    switch_page(0);
+}
+
+void MainWindow::create_menu_bar()
+{
+    QMenuBar* bar = menuBar();
+
+    QMenu* file_menu = bar->addMenu(QStringLiteral("File"));
+    QAction* exit_action = file_menu->addAction(QStringLiteral("Exit"));
+    exit_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(exit_action, &QAction::triggered, this, &QWidget::close);
+
+    const auto add_page_action = [this](QMenu* menu, const QString& text, int index) {
+        QAction* action = menu->addAction(text);
+        connect(action, &QAction::triggered, this, [this, index] { switch_page(index); });
+    };
+    QMenu* tools_menu = bar->addMenu(QStringLiteral("Tools"));
+    add_page_action(tools_menu, QStringLiteral("Home"), 0);
+    add_page_action(tools_menu, QStringLiteral("Cheatsheets"), 1);
+    add_page_action(tools_menu, QStringLiteral("Search"), 2);
+    add_page_action(tools_menu, QStringLiteral("Settings"), 4);
+    add_page_action(tools_menu, QStringLiteral("Glossary"), 7);
+
+    QMenu* help_menu = bar->addMenu(QStringLiteral("Help"));
+    add_page_action(help_menu, QStringLiteral("About Tovi"), 6);
+    add_page_action(help_menu, QStringLiteral("Help Contents"), 6);
+}
+
+void MainWindow::switch_page(int index)
+{
+    content_stack->setCurrentIndex(index);
+    for (NavButton* button : sidebar->nav_buttons)
+        button->setChecked(button->index == index);
+}
+
+void MainWindow::apply_global_styles()
+{
+    const QString theme = settings_page->theme_combo->currentText().toLower().contains(
+                              QLatin1String("dark"))
+                              ? QStringLiteral("dark")
+                              : QStringLiteral("light");
+    QString style;
+    try {
+        style = theme_manager->get_style(theme);
+    } catch (const std::exception& error) {
+        // An unreadable template abandons this Apply; the window keeps its look and runs on.
+        print_error(QString::fromUtf8(error.what()));
+        return;
+    }
+    qApp->setStyleSheet(style);
+    const int size = settings_page->font_spin->value();
+    QFont font = QApplication::font();
+    font.setPointSize(size);
+    QApplication::setFont(font);
+    print_line("Applied " + theme + " theme with font size " + QString::number(size));
+}

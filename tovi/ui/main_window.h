@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMainWindow>
+
+class AboutPage;
+class CheatsheetPage;
+class DevToolsPage;
+class GlossaryPage;
+class HomePage;
+class MySnippetsPage;
+class QStackedWidget;
+class QuerySnippetsPage;
+class SearchPage;
+class SettingsPage;
+class Sidebar;
+
+// The one top-level window: menu bar, sidebar and the stack of nine pages, addressed by page index.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MainWindow();
+
+    void create_menu_bar();
+    // Shows the page and checks exactly the sidebar buttons that lead to it.
+    void switch_page(int index);
+    // Applies the theme and font chosen on the settings page to the whole application.
+    void apply_global_styles();
+
+    Sidebar* sidebar;
+    QStackedWidget* content_stack;
+
+    HomePage* home_page;
+    CheatsheetPage* cheatsheet_page;
+    SearchPage* search_page;
+    DevToolsPage* devtools_page;
+    SettingsPage* settings_page;
+    QuerySnippetsPage* query_snippets_page;
+    AboutPage* about_page;
+    GlossaryPage* glossary_page;
+    MySnippetsPage* my_snippets_page;
+};

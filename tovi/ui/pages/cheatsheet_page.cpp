@@ -1,0 +1,3 @@
+#include "ui/pages/cheatsheet_page.h"
+
+CheatsheetPage::CheatsheetPage() = default;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QWidget>
+
+class CheatsheetPage : public QWidget {
+    Q_OBJECT
+
+public:
+    CheatsheetPage();
+};

@@ -1,0 +1,3 @@
+#include "ui/pages/glossary_page.h"
+
+GlossaryPage::GlossaryPage() = default;

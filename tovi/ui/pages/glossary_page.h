@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QWidget>
+
+class GlossaryPage : public QWidget {
+    Q_OBJECT
+
+public:
+    GlossaryPage();
+};

@@ -1,0 +1,3 @@
+#include "ui/pages/my_snippets_page.h"
+
+MySnippetsPage::MySnippetsPage() = default;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QWidget>
+
+class MySnippetsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    MySnippetsPage();
+};

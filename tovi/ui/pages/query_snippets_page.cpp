@@ -1,0 +1,3 @@
+#include "ui/pages/query_snippets_page.h"
+
+QuerySnippetsPage::QuerySnippetsPage() = default;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QWidget>
+
+class QuerySnippetsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    QuerySnippetsPage();
+};

@@ -1,0 +1,3 @@
+#include "ui/pages/search_page.h"
+
+SearchPage::SearchPage() = default;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QWidget>
+
+class SearchPage : public QWidget {
+    Q_OBJECT
+
+public:
+    SearchPage();
+};

@@ -1,0 +1,111 @@
+#include "utils/text_codec.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cstring>
+#include <stdexcept>
+
+bool is_valid_utf8(std::string_view bytes)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        // Skip runs of ASCII eight bytes at a time; most text is ASCII.
+        while (i + 8 <= n) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, s + i, 8);
+            if (chunk & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length;
+        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0; // overlong
+            else if (c == 0xED)
+                high = 0x9F; // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90; // overlong
+            else if (c == 0xF4)
+                high = 0x8F; // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + length > n || s[i + 1] < low || s[i + 1] > high)
+            return false;
+        for (size_t k = 2; k < length; ++k)
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+namespace {
+
+bool system_encoding_is_utf8()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return true; // Qt's System encoding is UTF-8 on every Unix
+#endif
+}
+
+QString decode_strictly(QByteArrayView bytes, QStringConverter::Encoding encoding)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw std::runtime_error("text is not valid in the expected encoding");
+    return text;
+}
+
+} // namespace
+
+std::string decode_to_utf8(QByteArrayView bytes, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8 || system_encoding_is_utf8()) {
+        const std::string_view view(bytes.data(), static_cast<size_t>(bytes.size()));
+        if (!is_valid_utf8(view))
+            throw std::runtime_error("text is not valid UTF-8");
+        return std::string(view);
+    }
+    return decode_strictly(bytes, QStringConverter::System).toStdString();
+}
+
+std::string read_text_file(const QString& path, TextEncoding encoding)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("cannot open %1: %2")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(QStringLiteral("cannot read %1: %2")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
+    try {
+        return decode_to_utf8(bytes, encoding);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(QStringLiteral("cannot decode %1: %2")
+                                     .arg(path, QString::fromUtf8(error.what()))
+                                     .toStdString());
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <string>
+
+enum class TextEncoding {
+    Utf8,   // named explicitly by the caller
+    System, // the platform's default text encoding (UTF-8 everywhere but Windows)
+};
+
+// True when `bytes` is well-formed UTF-8: no stray continuation bytes, no truncated or overlong
+// sequences, no encoded surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view bytes);
+
+// Decodes `bytes` strictly and returns the text as UTF-8. A byte-order mark is kept as U+FEFF.
+// Throws std::runtime_error when the bytes are not valid in `encoding`.
+std::string decode_to_utf8(QByteArrayView bytes, TextEncoding encoding);
+
+// Reads a whole file and decodes it as decode_to_utf8 does. Throws std::runtime_error naming
+// the file when it cannot be opened, read or decoded.
+std::string read_text_file(const QString& path, TextEncoding encoding);
