@@ -21,7 +21,10 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
 
 bench: build
-	sh scripts/run-benchmarks.sh $(BUILD)
+	for b in $(BUILD)/bench/bench_*; do $$b; done
+
+screenshots: build
+	./$(BUILD)/tools/tovi_screenshots $(or $(OUT),$(BUILD)/screenshots)
 
 install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)

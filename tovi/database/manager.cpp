@@ -6,7 +6,6 @@
 #include "utils/text_codec.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -38,41 +37,44 @@ const JsonArray& seed_elements(const JsonValue& document)
     return *elements;
 }
 
+template <size_t N> using SeedRow = std::array<std::optional<std::string_view>, N>;
+
 // The values of `keys` in one seed element: null for a missing key or a JSON null. Anything
 // but a string or null is refused, so no number or array is ever stored as made-up text.
 template <size_t N>
-std::array<Text, N> seed_fields(const JsonValue& element, size_t position,
-                                const std::array<std::string_view, N>& keys)
+SeedRow<N> seed_row(const JsonValue& element, size_t position, const std::array<std::string_view, N>& keys)
 {
     const auto* object = std::get_if<JsonObject>(&element.data);
     if (!object)
         throw JsonError("element " + std::to_string(position) + " is not an object");
-    std::array<Text, N> fields;
+    SeedRow<N> row;
     for (const auto& [name, value] : *object) {
         for (size_t k = 0; k < N; ++k) {
             if (name != keys[k])
                 continue;
             if (const auto* text = std::get_if<std::string>(&value.data))
-                fields[k] = QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
+                row[k] = *text;
             else if (!std::holds_alternative<std::nullptr_t>(value.data))
                 throw JsonError("element " + std::to_string(position) + ": the value of \"" +
                                 name + "\" is not a string");
         }
     }
-    return fields;
+    return row;
 }
 
-// Appends the file's tutorials one by one, so those read before a bad element are kept.
-void read_tutorials_file(const QString& file, std::vector<LanguageTutorial>& tutorials)
+// Stages every element of a seed document for one commit; the document must outlive it.
+template <typename Record, size_t N>
+void stage_rows(Session& session, const JsonValue& document, const std::array<std::string_view, N>& keys)
 {
-    const JsonValue document = parse_json(read_text_file(file, TextEncoding::Utf8));
     const JsonArray& elements = seed_elements(document);
-    static constexpr std::array<std::string_view, 3> keys{"language", "topic", "content"};
-    for (size_t i = 0; i < elements.size(); ++i) {
-        auto [language, topic, content] = seed_fields(elements[i], i, keys);
-        tutorials.push_back({std::nullopt, std::move(language), std::move(topic), std::move(content)});
-    }
+    for (size_t i = 0; i < elements.size(); ++i)
+        session.add_utf8<Record>(seed_row(elements[i], i, keys));
 }
+
+constexpr std::array<std::string_view, 3> tutorial_keys{"language", "topic", "content"};
+constexpr std::array<std::string_view, 4> query_keys{"description", "code_example", "category",
+                                                     "function_type"};
+constexpr std::array<std::string_view, 3> glossary_keys{"term", "definition", "example"};
 
 } // namespace
 
@@ -165,71 +167,57 @@ void DatabaseManager::seed_initial_data()
     ::Session session = get_session();
 
     if (session.count<LanguageTutorial>() == 0) {
-        std::vector<LanguageTutorial> tutorials;
-        const QString file = get_resource_path(QStringLiteral("language_cheatsheet.json"));
-        if (QFileInfo::exists(file)) {
+        // The file and its document hold the staged values until the commit.
+        std::optional<TextFile> file;
+        JsonValue document;
+        QSet<QString> covered;
+        const QString path = get_resource_path(QStringLiteral("language_cheatsheet.json"));
+        if (QFileInfo::exists(path)) {
             try {
-                read_tutorials_file(file, tutorials);
+                file.emplace(path);
+                document = parse_json(file->text(TextEncoding::Utf8));
+                const JsonArray& elements = seed_elements(document);
+                // One by one, so the tutorials before a bad element are kept.
+                for (size_t i = 0; i < elements.size(); ++i) {
+                    const SeedRow<3> row = seed_row(elements[i], i, tutorial_keys);
+                    session.add_utf8<LanguageTutorial>(row);
+                    if (row[0])
+                        covered.insert(QString::fromUtf8(row[0]->data(),
+                                                         static_cast<qsizetype>(row[0]->size())));
+                }
             } catch (const std::exception& error) {
                 print_line("Error loading language_cheatsheet.json: " + message_of(error));
             }
         }
-        QSet<QString> covered;
-        for (const LanguageTutorial& tutorial : tutorials)
-            if (tutorial.language)
-                covered.insert(*tutorial.language);
         for (const char* language : fallback_languages) {
             if (covered.contains(QLatin1String(language)))
                 continue;
             for (const char* topic : fallback_topics)
-                tutorials.push_back({std::nullopt, QString::fromLatin1(language),
-                                     QString::fromLatin1(topic),
-                                     fallback_tutorial_content(QLatin1String(language),
-                                                               QLatin1String(topic))});
+                session.add(LanguageTutorial{std::nullopt, QString::fromLatin1(language),
+                                             QString::fromLatin1(topic),
+                                             fallback_tutorial_content(QLatin1String(language),
+                                                                       QLatin1String(topic))});
         }
-        for (LanguageTutorial& tutorial : tutorials)
-            session.add(std::move(tutorial));
         session.commit();
     }
 
     if (session.count<QuerySnippet>() == 0) {
-        const QString file = get_resource_path(QStringLiteral("queries_snippets.json"));
-        if (QFileInfo::exists(file)) {
-            const JsonValue document = parse_json(read_text_file(file, TextEncoding::System));
-            const JsonArray& elements = seed_elements(document);
-            static constexpr std::array<std::string_view, 4> keys{"description", "code_example",
-                                                                  "category", "function_type"};
-            for (size_t i = 0; i < elements.size(); ++i) {
-                auto [description, code_example, category, function_type] =
-                    seed_fields(elements[i], i, keys);
-                session.add(QuerySnippet{std::nullopt, std::move(description),
-                                         std::move(code_example), std::move(category),
-                                         std::move(function_type)});
-            }
+        const QString path = get_resource_path(QStringLiteral("queries_snippets.json"));
+        if (QFileInfo::exists(path)) {
+            TextFile file(path);
+            const JsonValue document = parse_json(file.text(TextEncoding::System));
+            stage_rows<QuerySnippet>(session, document, query_keys);
             session.commit();
         }
     }
 
     if (session.count<GlossaryTerm>() == 0) {
-        const QString file = get_resource_path(QStringLiteral("glossary.json"));
-        if (QFileInfo::exists(file)) {
-            QFile handle(file);
-            if (!handle.open(QIODevice::ReadOnly))
-                throw std::runtime_error(
-                    QStringLiteral("cannot open %1: %2").arg(file, handle.errorString()).toStdString());
+        const QString path = get_resource_path(QStringLiteral("glossary.json"));
+        if (QFileInfo::exists(path)) {
+            TextFile file(path); // a file that cannot be opened is not caught here
             try {
-                const QByteArray bytes = handle.readAll();
-                if (handle.error() != QFileDevice::NoError)
-                    throw std::runtime_error(handle.errorString().toStdString());
-                const JsonValue document = parse_json(decode_to_utf8(bytes, TextEncoding::System));
-                const JsonArray& elements = seed_elements(document);
-                static constexpr std::array<std::string_view, 3> keys{"term", "definition",
-                                                                      "example"};
-                for (size_t i = 0; i < elements.size(); ++i) {
-                    auto [term, definition, example] = seed_fields(elements[i], i, keys);
-                    session.add(GlossaryTerm{std::nullopt, std::move(term), std::move(definition),
-                                             std::move(example)});
-                }
+                const JsonValue document = parse_json(file.text(TextEncoding::System));
+                stage_rows<GlossaryTerm>(session, document, glossary_keys);
                 session.commit();
             } catch (const std::exception& error) {
                 session.rollback();

@@ -33,6 +33,10 @@ public:
     std::vector<Record> matching(std::initializer_list<const char*> columns, const QString& text);
 
     template <typename Record> void add(Record record);
+    // Stages a new row from UTF-8 column values (null for SQL NULL), in column order. The text
+    // must stay alive until commit() returns; seeding binds straight from the parsed file.
+    template <typename Record>
+    void add_utf8(const std::array<std::optional<std::string_view>, RecordTable<Record>::columns.size()>& values);
     // Writes every field of a record that was read earlier.
     template <typename Record> void update(Record record);
     template <typename Record> void remove(const Record& record);
@@ -177,6 +181,23 @@ template <typename Record> void Session::add(Record record)
             statement.bind(index++, *record.id);
         for (auto field : Table::fields)
             statement.bind(index++, record.*field);
+        statement.execute();
+        statement.reset();
+    });
+}
+
+template <typename Record>
+void Session::add_utf8(const std::array<std::optional<std::string_view>, RecordTable<Record>::columns.size()>& values)
+{
+    staged.push_back([values](Connection& db) {
+        static const std::string sql = insert_sql<Record>(false);
+        Statement& statement = db.statement(sql);
+        for (size_t k = 0; k < values.size(); ++k) {
+            if (values[k])
+                statement.bind_utf8(static_cast<int>(k + 1), *values[k]);
+            else
+                statement.bind_null(static_cast<int>(k + 1));
+        }
         statement.execute();
         statement.reset();
     });

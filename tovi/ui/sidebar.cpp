@@ -11,6 +11,7 @@ Sidebar::Sidebar()
 {
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(260);
+    setAttribute(Qt::WA_StyledBackground); // let the style sheet paint the panel
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

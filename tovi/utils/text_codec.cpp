@@ -89,23 +89,51 @@ std::string decode_to_utf8(QByteArrayView bytes, TextEncoding encoding)
     return decode_strictly(bytes, QStringConverter::System).toStdString();
 }
 
-std::string read_text_file(const QString& path, TextEncoding encoding)
+namespace {
+
+[[noreturn]] void fail(const char* what, const QString& path, const QString& why)
 {
-    QFile file(path);
+    throw std::runtime_error(QStringLiteral("cannot %1 %2: %3")
+                                 .arg(QLatin1String(what), path, why)
+                                 .toStdString());
+}
+
+} // namespace
+
+TextFile::TextFile(const QString& path) : file(path)
+{
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("cannot open %1: %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
+        fail("open", path, file.errorString());
+}
+
+std::string_view TextFile::text(TextEncoding encoding)
+{
+    const qint64 size = file.size();
+    if (const uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
+        const std::string_view bytes(reinterpret_cast<const char*>(mapped), static_cast<size_t>(size));
+        if ((encoding == TextEncoding::Utf8 || system_encoding_is_utf8()) && is_valid_utf8(bytes))
+            return bytes;
+        try {
+            decoded = decode_to_utf8(QByteArrayView(bytes.data(), size), encoding);
+        } catch (const std::runtime_error& error) {
+            fail("decode", file.fileName(), QString::fromUtf8(error.what()));
+        }
+        return decoded;
+    }
+    // Not mappable (empty, a pipe, a special file): read it the ordinary way.
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("cannot read %1: %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
+        fail("read", file.fileName(), file.errorString());
     try {
-        return decode_to_utf8(bytes, encoding);
+        decoded = decode_to_utf8(bytes, encoding);
     } catch (const std::runtime_error& error) {
-        throw std::runtime_error(QStringLiteral("cannot decode %1: %2")
-                                     .arg(path, QString::fromUtf8(error.what()))
-                                     .toStdString());
+        fail("decode", file.fileName(), QString::fromUtf8(error.what()));
     }
+    return decoded;
+}
+
+std::string read_text_file(const QString& path, TextEncoding encoding)
+{
+    TextFile file(path);
+    return std::string(file.text(encoding));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 
 #include <string>
@@ -21,3 +22,19 @@ std::string decode_to_utf8(QByteArrayView bytes, TextEncoding encoding);
 // Reads a whole file and decodes it as decode_to_utf8 does. Throws std::runtime_error naming
 // the file when it cannot be opened, read or decoded.
 std::string read_text_file(const QString& path, TextEncoding encoding);
+
+// A whole text file as UTF-8, mapped rather than copied when it already is UTF-8, so reading a
+// large seed file costs no second copy.
+class TextFile {
+public:
+    // Opens the file; throws std::runtime_error naming the file when it cannot be opened.
+    explicit TextFile(const QString& path);
+
+    // Reads and decodes the whole file. Throws std::runtime_error naming the file when it
+    // cannot be read or decoded. The view lives as long as this object.
+    std::string_view text(TextEncoding encoding);
+
+private:
+    QFile file;
+    std::string decoded;
+};

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -30,6 +31,22 @@ std::string_view view_of(const QByteArray& bytes)
 QString from_ascii(const std::string& text)
 {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Keeps a leading byte-order mark as U+FEFF, which QString::fromUtf8 would drop.
+QString from_utf8(const std::string& text)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+// A text box that wraps anywhere. The default wrapping looks for word boundaries first and
+// takes quadratic time on a long run without any, such as Base64 or a line of brackets.
+QTextEdit* make_text_box()
+{
+    auto* box = new QTextEdit;
+    box->setWordWrapMode(QTextOption::WrapAnywhere);
+    return box;
 }
 
 // Replaces the whole text as a single edit, so one undo brings the previous text back.
@@ -67,7 +84,7 @@ QWidget* DevToolsPage::create_base64_tab()
     auto* layout = new QVBoxLayout(tab);
 
     layout->addWidget(new QLabel(QStringLiteral("Input:")));
-    b64_input = new QTextEdit;
+    b64_input = make_text_box();
     b64_input->setPlaceholderText(QStringLiteral("Enter text here..."));
     layout->addWidget(b64_input);
 
@@ -81,7 +98,7 @@ QWidget* DevToolsPage::create_base64_tab()
     layout->addLayout(buttons);
 
     layout->addWidget(new QLabel(QStringLiteral("Output:")));
-    b64_output = new QTextEdit;
+    b64_output = make_text_box();
     b64_output->setReadOnly(true);
     layout->addWidget(b64_output);
     return tab;
@@ -92,7 +109,7 @@ QWidget* DevToolsPage::create_json_tab()
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
 
-    json_io = new QTextEdit;
+    json_io = make_text_box();
     json_io->setPlaceholderText(QStringLiteral("Paste JSON here..."));
     layout->addWidget(json_io);
 
@@ -108,7 +125,7 @@ QWidget* DevToolsPage::create_hash_tab()
     auto* layout = new QVBoxLayout(tab);
 
     layout->addWidget(new QLabel(QStringLiteral("Input:")));
-    hash_input = new QTextEdit;
+    hash_input = make_text_box();
     layout->addWidget(hash_input);
 
     hash_algo = new QComboBox;
@@ -133,8 +150,7 @@ void DevToolsPage::base64_encode()
 void DevToolsPage::base64_decode()
 {
     const std::optional<std::string> text = decode_base64_text(view_of(utf8_of(b64_input)));
-    b64_output->setPlainText(text ? QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()))
-                                  : QStringLiteral("Invalid Base64"));
+    b64_output->setPlainText(text ? from_utf8(*text) : QStringLiteral("Invalid Base64"));
 }
 
 void DevToolsPage::format_json()

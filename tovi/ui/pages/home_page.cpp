@@ -40,6 +40,7 @@ HomePage::HomePage()
     auto* grid = new QGridLayout(container);
     grid->setSpacing(20);
     grid->setContentsMargins(0, 0, 0, 0);
+    grid->setAlignment(Qt::AlignTop); // cards keep their place when the page is tall
 
     const CardSpec cards[] = {
         {"Cheatsheets", "Offline language tutorials", QStringLiteral("\U0001F4C4"), 1},
@@ -60,6 +61,6 @@ HomePage::HomePage()
     }
 
     scroll->setWidget(container);
-    layout->addWidget(scroll);
+    layout->addWidget(scroll, 1); // the cards take the height; the stretch below keeps none
     layout->addStretch();
 }

@@ -1,0 +1,51 @@
+#include "ui/application.h"
+
+#include "database/manager.h"
+#include "ui/main_window.h"
+#include "utils/console.h"
+#include "utils/theme_manager.h"
+
+#include <QApplication>
+
+#include <exception>
+
+namespace {
+
+int start(int argc, char** argv, const std::function<void(MainWindow&)>& on_shown)
+{
+    // Both process-wide instances exist before the application object; a failure here ends
+    // the program before any window appears.
+    DatabaseManager database;
+    db_manager = &database;
+    ThemeManager themes;
+    theme_manager = &themes;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tovi"));
+
+    seed_reporting_failure(database);
+
+    try {
+        app.setStyleSheet(themes.get_style(QStringLiteral("dark")));
+    } catch (const std::exception& error) {
+        print_line("Style loading error: " + QString::fromUtf8(error.what()));
+    }
+
+    MainWindow window;
+    window.show();
+    if (on_shown)
+        on_shown(window);
+    return QApplication::exec();
+}
+
+} // namespace
+
+int run_application(int argc, char** argv, const std::function<void(MainWindow&)>& on_shown)
+{
+    try {
+        return start(argc, argv, on_shown);
+    } catch (const std::exception& error) {
+        print_error(QString::fromUtf8(error.what()));
+        return 1;
+    }
+}
