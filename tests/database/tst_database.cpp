@@ -69,6 +69,9 @@ private slots:
     void commit_is_all_or_nothing();
     void close_discards_uncommitted_work();
     void long_texts_are_stored_whole();
+    void substring_filter_data();
+    void substring_filter();
+    void ordered_reads();
     void refuses_a_file_that_is_not_a_database();
     void refuses_an_uncreatable_data_directory();
 };
@@ -411,6 +414,56 @@ void TestDatabase::long_texts_are_stored_whole()
     QCOMPARE(*stored.at(0).title, title);
     QCOMPARE(*stored.at(0).code, QString(""));
     QVERIFY(!stored.at(0).language);
+}
+
+void TestDatabase::substring_filter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("titles");
+
+    QTest::newRow("ASCII case ignored") << "PRINT" << QStringList{"print line", "Print Bold"};
+    QTest::newRow("non-ASCII case kept") << "Été" << QStringList{"Été bold"};
+    QTest::newRow("non-ASCII other case") << "été" << QStringList{};
+    QTest::newRow("percent matches anything") << "%%" << QStringList{"print line", "Print Bold", "Été bold", "tagless"};
+    QTest::newRow("underscore is one character") << "r_nt" << QStringList{"print line", "Print Bold"};
+    QTest::newRow("quote is data") << "x' OR '1'='1" << QStringList{};
+    QTest::newRow("matches another column") << "rust" << QStringList{"tagless"};
+    QTest::newRow("null column never matches") << "bold" << QStringList{"Print Bold", "Été bold"};
+}
+
+void TestDatabase::substring_filter()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, titles);
+    Sandbox sandbox;
+    DatabaseManager manager;
+    Session session = manager.get_session();
+    session.add(Snippet{std::nullopt, "print line", "puts", "Ruby", "io"});
+    session.add(Snippet{std::nullopt, "Print Bold", "**x**", std::nullopt, "fmt"});
+    session.add(Snippet{std::nullopt, "Été bold", "", "Text", std::nullopt});
+    session.add(Snippet{std::nullopt, "tagless", "fn main() {}", "Rust", std::nullopt});
+    session.commit();
+
+    QStringList found;
+    for (const Snippet& snippet : session.matching<Snippet>({"title", "language", "tags"}, text))
+        found << *snippet.title;
+    QCOMPARE(found, titles);
+}
+
+void TestDatabase::ordered_reads()
+{
+    Sandbox sandbox;
+    DatabaseManager manager;
+    Session session = manager.get_session();
+    for (const char* term : {"array", "Zip", "API", "éclair", "Array"})
+        session.add(GlossaryTerm{std::nullopt, term, "d", std::nullopt});
+    session.commit();
+    QStringList terms;
+    for (const GlossaryTerm& term : session.all_ordered_by<GlossaryTerm>("term"))
+        terms << *term.term;
+    QCOMPARE(terms, QStringList({"API", "Array", "Zip", "array", "éclair"}));
+    QCOMPARE(*session.all_ordered_by<GlossaryTerm>("term", true).front().term, "éclair");
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, session.all_ordered_by<GlossaryTerm>("term; DROP TABLE x"));
 }
 
 void TestDatabase::refuses_a_file_that_is_not_a_database()
