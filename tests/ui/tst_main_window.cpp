@@ -112,6 +112,7 @@ void TestMainWindow::menus_are_exact()
             QVERIFY(!action->isSeparator());
             QVERIFY(!action->isCheckable());
             QVERIFY(action->icon().isNull());
+            QCOMPARE(action->parent(), window.get());
             entries << action->text() + (action->shortcut().isEmpty()
                                              ? QString()
                                              : " [" + action->shortcut().toString() + "]");

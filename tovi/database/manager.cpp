@@ -123,13 +123,19 @@ QString prepare_database_path(const QString& db_name)
 
 std::unique_ptr<Connection> open_database(const QString& path)
 {
-    auto connection = std::make_unique<Connection>(path);
-    for (const char* sql :
-         {RecordTable<LanguageTutorial>::create_sql, RecordTable<Snippet>::create_sql,
-          RecordTable<QuerySnippet>::create_sql, RecordTable<GlossaryTerm>::create_sql,
-          RecordTable<UserSnippet>::create_sql})
-        connection->execute(sql);
-    return connection;
+    try {
+        auto connection = std::make_unique<Connection>(path);
+        for (const char* sql :
+             {RecordTable<LanguageTutorial>::create_sql, RecordTable<Snippet>::create_sql,
+              RecordTable<QuerySnippet>::create_sql, RecordTable<GlossaryTerm>::create_sql,
+              RecordTable<UserSnippet>::create_sql})
+            connection->execute(sql);
+        return connection;
+    } catch (const DatabaseError& error) {
+        throw DatabaseError(QStringLiteral("cannot use the database %1: %2")
+                                .arg(path, QString::fromUtf8(error.what()))
+                                .toStdString());
+    }
 }
 
 } // namespace

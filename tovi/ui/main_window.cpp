@@ -67,12 +67,14 @@ void MainWindow::create_menu_bar()
     QMenuBar* bar = menuBar();
 
     QMenu* file_menu = bar->addMenu(QStringLiteral("File"));
-    QAction* exit_action = file_menu->addAction(QStringLiteral("Exit"));
+    auto* exit_action = new QAction(QStringLiteral("Exit"), this);
+    file_menu->addAction(exit_action);
     exit_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(exit_action, &QAction::triggered, this, &QWidget::close);
 
     const auto add_page_action = [this](QMenu* menu, const QString& text, int index) {
-        QAction* action = menu->addAction(text);
+        auto* action = new QAction(text, this);
+        menu->addAction(action);
         connect(action, &QAction::triggered, this, [this, index] { switch_page(index); });
     };
     QMenu* tools_menu = bar->addMenu(QStringLiteral("Tools"));

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -25,6 +26,17 @@ constexpr std::array<std::uint8_t, 256> make_decode_table()
 
 constexpr std::array<std::uint8_t, 256> decode_table = make_decode_table();
 
+// The two characters of every 12-bit value, so encoding looks up half a group at a time.
+constexpr std::array<std::array<char, 2>, 4096> make_pair_table()
+{
+    std::array<std::array<char, 2>, 4096> table{};
+    for (size_t value = 0; value < 4096; ++value)
+        table[value] = {alphabet[value >> 6], alphabet[value & 0x3F]};
+    return table;
+}
+
+constexpr std::array<std::array<char, 2>, 4096> pair_table = make_pair_table();
+
 } // namespace
 
 std::string encode_base64(std::string_view bytes)
@@ -36,10 +48,8 @@ std::string encode_base64(std::string_view bytes)
     size_t i = 0;
     for (; i + 3 <= n; i += 3, o += 4) {
         const std::uint32_t v = std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
-        o[0] = alphabet[v >> 18];
-        o[1] = alphabet[(v >> 12) & 0x3F];
-        o[2] = alphabet[(v >> 6) & 0x3F];
-        o[3] = alphabet[v & 0x3F];
+        std::memcpy(o, pair_table[v >> 12].data(), 2);
+        std::memcpy(o + 2, pair_table[v & 0xFFF].data(), 2);
     }
     if (i < n) {
         const bool two = i + 1 < n;
@@ -52,16 +62,15 @@ std::string encode_base64(std::string_view bytes)
     return out;
 }
 
-std::optional<std::string> decode_base64(std::string_view text)
+void Base64Decoder::feed(std::string_view piece, std::string& out)
 {
-    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    std::string out(n / 4 * 3 + 3, '\0');
-    char* o = out.data();
-    int group = 0;           // data characters in the current group
-    int padding = 0;         // "=" counted since the last data character
-    std::uint32_t bits = 0;  // bits not yet written
-    int pending = 0;         // how many
+    if (ended)
+        return;
+    const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
+    const size_t n = piece.size();
+    const size_t start = out.size();
+    out.resize(start + n / 4 * 3 + 3);
+    char* o = out.data() + start;
     size_t i = 0;
     while (i < n) {
         // Whole groups of four data characters, the common case, go at once.
@@ -87,8 +96,8 @@ std::optional<std::string> decode_base64(std::string_view text)
             continue;
         if (value == padding_byte) {
             if (group >= 2 && group + ++padding == 4) {
-                out.resize(static_cast<size_t>(o - out.data()));
-                return out;
+                ended = true;
+                break;
             }
             continue;
         }
@@ -102,9 +111,21 @@ std::optional<std::string> decode_base64(std::string_view text)
         }
         group = (group + 1) % 4;
     }
-    if (group != 0)
-        return std::nullopt;
     out.resize(static_cast<size_t>(o - out.data()));
+}
+
+bool Base64Decoder::complete() const
+{
+    return ended || group == 0;
+}
+
+std::optional<std::string> decode_base64(std::string_view text)
+{
+    Base64Decoder decoder;
+    std::string out;
+    decoder.feed(text, out);
+    if (!decoder.complete())
+        return std::nullopt;
     return out;
 }
 

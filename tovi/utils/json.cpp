@@ -5,9 +5,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -214,14 +217,17 @@ private:
         return JsonValue{std::move(elements)};
     }
 
+    // The members of the objects being read are gathered on one shared stack and moved into a
+    // vector of the exact size at the closing brace: objects are many and small, and growing
+    // each in place would allocate several times per object.
     JsonValue parse_object(int depth)
     {
         enter(depth);
-        JsonObject members;
         if (pos != end && *pos == '}') {
             ++pos;
-            return JsonValue{std::move(members)};
+            return JsonValue{JsonObject()};
         }
+        const size_t first = member_stack.size();
         std::unordered_map<std::string, size_t> index; // name to position, for large objects only
         do {
             if (pos == end || *pos != '"')
@@ -234,27 +240,31 @@ private:
             skip_whitespace();
             JsonValue value = parse_value(depth);
             // A repeated name keeps its first position and takes the last value.
+            const size_t count = member_stack.size() - first;
             std::optional<size_t> existing;
-            if (members.size() < linear_lookup_limit) {
-                for (size_t i = 0; i < members.size(); ++i) {
-                    if (members[i].first == name) {
+            if (count < linear_lookup_limit) {
+                for (size_t i = first; i < member_stack.size(); ++i) {
+                    if (member_stack[i].first == name) {
                         existing = i;
                         break;
                     }
                 }
             } else {
                 if (index.empty())
-                    for (size_t i = 0; i < members.size(); ++i)
-                        index.emplace(members[i].first, i);
-                const auto [it, inserted] = index.try_emplace(name, members.size());
+                    for (size_t i = first; i < member_stack.size(); ++i)
+                        index.emplace(member_stack[i].first, i);
+                const auto [it, inserted] = index.try_emplace(name, member_stack.size());
                 if (!inserted)
                     existing = it->second;
             }
             if (existing)
-                members[*existing].second = std::move(value);
+                member_stack[*existing].second = std::move(value);
             else
-                members.emplace_back(std::move(name), std::move(value));
+                member_stack.emplace_back(std::move(name), std::move(value));
         } while (next_element('}'));
+        const auto begin_at = member_stack.begin() + static_cast<std::ptrdiff_t>(first);
+        JsonObject members(std::make_move_iterator(begin_at), std::make_move_iterator(member_stack.end()));
+        member_stack.erase(begin_at, member_stack.end());
         return JsonValue{std::move(members)};
     }
 
@@ -410,14 +420,81 @@ private:
     const char* begin;
     const char* pos;
     const char* end;
+    JsonObject member_stack;
 };
 
 constexpr char hex_digits[] = "0123456789abcdef";
+
+// The longest text of a double, e.g. -2.2250738585072014e-308.
+constexpr size_t max_double_width = 24;
+
+constexpr std::array<std::uint8_t, 256> make_printed_widths()
+{
+    std::array<std::uint8_t, 256> widths{};
+    for (int c = 0; c < 256; ++c) {
+        if (c < 0x20 || c == 0x7F)
+            widths[c] = 6;
+        else if (c < 0x80)
+            widths[c] = 1;
+        else if (c < 0xC0)
+            widths[c] = 0; // continuation bytes go with their lead
+        else if (c < 0xF0)
+            widths[c] = 6;
+        else
+            widths[c] = 12; // a surrogate pair
+    }
+    for (const char c : {'"', '\\', '\n', '\r', '\t', '\b', '\f'})
+        widths[static_cast<unsigned char>(c)] = 2;
+    return widths;
+}
+
+// How many characters each byte of a string's UTF-8 takes when printed.
+constexpr std::array<std::uint8_t, 256> printed_widths = make_printed_widths();
+
+size_t printed_string_size(std::string_view text)
+{
+    size_t size = 2;
+    for (const char c : text)
+        size += printed_widths[static_cast<unsigned char>(c)];
+    return size;
+}
+
+// At least the length of the printed value, so the text can be allocated once: the memory is
+// then touched once, and the text never copied to grow.
+size_t printed_size_bound(const JsonValue& value, size_t level)
+{
+    return std::visit(
+        [level](const auto& alternative) -> size_t {
+            using Alternative = std::decay_t<decltype(alternative)>;
+            if constexpr (std::is_same_v<Alternative, JsonInteger>) {
+                return alternative.digits.size() + 1;
+            } else if constexpr (std::is_same_v<Alternative, std::string>) {
+                return printed_string_size(alternative);
+            } else if constexpr (std::is_same_v<Alternative, JsonArray>) {
+                // Brackets and the closing line, then per element a line break, indentation
+                // and a comma.
+                size_t size = 3 + level * 4;
+                for (const JsonValue& element : alternative)
+                    size += 2 + (level + 1) * 4 + printed_size_bound(element, level + 1);
+                return size;
+            } else if constexpr (std::is_same_v<Alternative, JsonObject>) {
+                size_t size = 3 + level * 4;
+                for (const auto& [name, element] : alternative)
+                    size += 4 + (level + 1) * 4 + printed_string_size(name) +
+                            printed_size_bound(element, level + 1);
+                return size;
+            } else {
+                return max_double_width; // also covers null, true and false
+            }
+        },
+        value.data);
+}
 
 class Printer {
 public:
     std::string take(const JsonValue& value)
     {
+        out.reserve(printed_size_bound(value, 0));
         write(value, 0);
         return std::move(out);
     }
