@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <memory>
 
@@ -17,8 +16,8 @@ constexpr int tutorial_count = 20000;
 
 QByteArray generated_tutorials()
 {
-    const char* languages[] = {"Python", "Javascript", "Typescript", "SQL", "HTML", "Rust",
-                               "Julia",  "C",          "Bash",       "Git", "Go",   "Kotlin",
+    const char* languages[] = {"Python", "Javascript", "Typescript", "SQL",  "HTML", "Rust",
+                               "Julia",  "C",          "Bash",       "Git",  "Go",   "Kotlin",
                                "Swift",  "PHP",        "Ruby",       "Scala"};
     QByteArray json = "[";
     for (int i = 0; i < tutorial_count; ++i) {

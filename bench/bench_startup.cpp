@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 
 namespace {

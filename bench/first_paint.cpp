@@ -28,5 +28,6 @@ private:
 int main(int argc, char** argv)
 {
     FirstPaint watcher;
-    return run_application(argc, argv, [&watcher](MainWindow&) { qApp->installEventFilter(&watcher); });
+    return run_application(argc, argv,
+                           [&watcher](MainWindow&) { qApp->installEventFilter(&watcher); });
 }

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return run_application(argc, argv, [&output](MainWindow& window) {
         const int status = photograph_pages(window, output) ? 0 : 1;
-        QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
     });
 }

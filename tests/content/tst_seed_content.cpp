@@ -22,20 +22,20 @@ namespace {
 
 using Element = QMap<QString, QString>;
 
-const QStringList languages{"Python", "Javascript", "Typescript", "SQL",   "HTML",  "Rust",
-                            "Julia",  "C",          "Bash",       "Git",   "Go",    "Kotlin",
+const QStringList languages{"Python", "Javascript", "Typescript", "SQL",  "HTML", "Rust",
+                            "Julia",  "C",          "Bash",       "Git",  "Go",   "Kotlin",
                             "Swift",  "PHP",        "Ruby",       "Scala"};
-const QStringList required_topics{"Basics", "Variables", "Functions", "Loops", "Conditionals",
-                                  "Data Structures"};
+const QStringList required_topics{"Basics", "Variables",    "Functions",
+                                  "Loops",  "Conditionals", "Data Structures"};
 // The query page's category-to-lexer table.
 const QMap<QString, QString> category_lexers{
-    {"SQL", "sql"},       {"Cypher", "cypher"},      {"GraphQL", "graphql"},
-    {"MongoDB", "js"},    {"Redis", "redis"},        {"Python", "python"},
+    {"SQL", "sql"},           {"Cypher", "cypher"},     {"GraphQL", "graphql"},
+    {"MongoDB", "js"},        {"Redis", "redis"},       {"Python", "python"},
     {"Django ORM", "python"}, {"SQLAlchemy", "python"}, {"C# Entity Framework", "csharp"},
-    {"Rust", "rust"},     {"Kusto", "kusto"}};
-const QStringList function_types{"Select", "Filter",  "Insert",      "Update",   "Delete",
-                                 "Upsert", "Join",    "Aggregate",   "Sort",     "Pagination",
-                                 "Transaction", "Index", "Schema",   "Subquery", "Connection"};
+    {"Rust", "rust"},         {"Kusto", "kusto"}};
+const QStringList function_types{"Select",      "Filter", "Insert",    "Update",   "Delete",
+                                 "Upsert",      "Join",   "Aggregate", "Sort",     "Pagination",
+                                 "Transaction", "Index",  "Schema",    "Subquery", "Connection"};
 
 // Reads a seed file as an array of objects whose values are all strings.
 QList<Element> read_seed(const QString& name, QByteArray* raw = nullptr)
@@ -48,7 +48,8 @@ QList<Element> read_seed(const QString& name, QByteArray* raw = nullptr)
     for (const JsonValue& value : std::get<JsonArray>(document.data)) {
         Element element;
         for (const auto& [key, field] : std::get<JsonObject>(value.data))
-            element[QString::fromStdString(key)] = QString::fromStdString(std::get<std::string>(field.data));
+            element[QString::fromStdString(key)] =
+                QString::fromStdString(std::get<std::string>(field.data));
         elements << element;
     }
     return elements;
@@ -70,8 +71,11 @@ QList<CodeBlock> fenced_blocks(const Element& tutorial)
         if (!lines[i].startsWith("```"))
             continue;
         const QStringList info = lines[i].mid(3).split(' ', Qt::SkipEmptyParts);
-        CodeBlock block{tutorial["language"] + "/" + tutorial["topic"] + " line " + QString::number(i + 1),
-                        info.value(0), info.value(1) == "fragment", {}};
+        CodeBlock block{tutorial["language"] + "/" + tutorial["topic"] + " line " +
+                            QString::number(i + 1),
+                        info.value(0),
+                        info.value(1) == "fragment",
+                        {}};
         QStringList code;
         for (++i; i < lines.size() && lines[i] != "```"; ++i)
             code << lines[i];
@@ -89,7 +93,8 @@ QString render_gfm(const QString& markdown)
     const QByteArray utf8 = markdown.toUtf8();
     cmark_parser_feed(parser, utf8.constData(), static_cast<size_t>(utf8.size()));
     cmark_node* document = cmark_parser_finish(parser);
-    char* html = cmark_render_html(document, CMARK_OPT_DEFAULT, cmark_parser_get_syntax_extensions(parser));
+    char* html =
+        cmark_render_html(document, CMARK_OPT_DEFAULT, cmark_parser_get_syntax_extensions(parser));
     const QString result = QString::fromUtf8(html);
     free(html);
     cmark_node_free(document);
@@ -99,13 +104,15 @@ QString render_gfm(const QString& markdown)
 
 // Runs `script` under bash with one file per block as its arguments; the script prints the
 // path of every file that fails, optionally followed by indented detail lines.
-QStringList failures_of(const QString& script, const QList<CodeBlock>& blocks, const QString& suffix)
+QStringList failures_of(const QString& script, const QList<CodeBlock>& blocks,
+                        const QString& suffix)
 {
     QTemporaryDir folder;
     QStringList files;
     QMap<QString, QString> where;
     for (const CodeBlock& block : blocks) {
-        const QString path = folder.filePath(QStringLiteral("block%1%2").arg(files.size()).arg(suffix));
+        const QString path =
+            folder.filePath(QStringLiteral("block%1%2").arg(files.size()).arg(suffix));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(path));
@@ -118,7 +125,8 @@ QStringList failures_of(const QString& script, const QList<CodeBlock>& blocks, c
     if (!process.waitForFinished(600000))
         return {"checker did not finish: " + script};
     QStringList failures;
-    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+    for (const QString& line :
+         QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
         failures << (where.contains(line) ? "FAILED " + where[line] : line);
     if (process.exitCode() != 0 && failures.isEmpty())
         failures << "checker failed: " + QString::fromUtf8(process.readAllStandardError());
@@ -169,7 +177,8 @@ void TestSeedContent::files_are_well_formed()
     for (const Element& tutorial : tutorials)
         QCOMPARE(tutorial.keys(), QStringList({"content", "language", "topic"}));
     for (const Element& query : queries)
-        QCOMPARE(query.keys(), QStringList({"category", "code_example", "description", "function_type"}));
+        QCOMPARE(query.keys(),
+                 QStringList({"category", "code_example", "description", "function_type"}));
     for (const Element& term : terms) {
         QVERIFY(term.contains("term") && term.contains("definition"));
         QVERIFY(term.size() <= 3);
@@ -177,7 +186,8 @@ void TestSeedContent::files_are_well_formed()
     // Read in the platform's default encoding, so they must be ASCII to read alike everywhere.
     for (const QByteArray* raw : {&queries_raw, &terms_raw})
         for (char c : *raw)
-            QVERIFY2(static_cast<unsigned char>(c) < 0x80, "non-ASCII byte in a system-encoded seed file");
+            QVERIFY2(static_cast<unsigned char>(c) < 0x80,
+                     "non-ASCII byte in a system-encoded seed file");
 }
 
 void TestSeedContent::tutorials_cover_every_language()
@@ -186,13 +196,15 @@ void TestSeedContent::tutorials_cover_every_language()
     QMap<QString, QStringList> topics;
     for (const Element& tutorial : tutorials) {
         QVERIFY2(languages.contains(tutorial["language"]), qPrintable(tutorial["language"]));
-        QVERIFY2(!topics[tutorial["language"]].contains(tutorial["topic"]), qPrintable(tutorial["topic"]));
+        QVERIFY2(!topics[tutorial["language"]].contains(tutorial["topic"]),
+                 qPrintable(tutorial["topic"]));
         topics[tutorial["language"]] << tutorial["topic"];
         const QString content = tutorial["content"];
         QVERIFY2(content.startsWith("# " + tutorial["language"] + " " + tutorial["topic"] + "\n"),
                  qPrintable(content.left(60)));
         const qsizetype lines = content.trimmed().count('\n') + 1;
-        QVERIFY2(lines >= 30 && lines <= 120, qPrintable(tutorial["language"] + "/" + tutorial["topic"]));
+        QVERIFY2(lines >= 30 && lines <= 120,
+                 qPrintable(tutorial["language"] + "/" + tutorial["topic"]));
     }
     QCOMPARE(topics.keys().size(), languages.size());
     for (const QString& language : languages) {
@@ -207,7 +219,8 @@ void TestSeedContent::query_snippets_cover_every_category()
     QMap<QString, int> per_category;
     for (const Element& query : queries) {
         QVERIFY2(category_lexers.contains(query["category"]), qPrintable(query["category"]));
-        QVERIFY2(function_types.contains(query["function_type"]), qPrintable(query["function_type"]));
+        QVERIFY2(function_types.contains(query["function_type"]),
+                 qPrintable(query["function_type"]));
         QVERIFY2(query["description"].endsWith('.'), qPrintable(query["description"]));
         QVERIFY(!query["code_example"].trimmed().isEmpty());
         ++per_category[query["category"]];
@@ -278,12 +291,14 @@ void TestSeedContent::markdown_renders_completely()
         QVERIFY2(blocks.size() >= 2, qPrintable(where));
         QCOMPARE(html.count("<pre"), blocks.size());
         QString outside_code = tutorial["content"];
-        outside_code.remove(QRegularExpression("^```.*?^```$", QRegularExpression::MultilineOption |
-                                                                   QRegularExpression::DotMatchesEverythingOption));
+        outside_code.remove(
+            QRegularExpression("^```.*?^```$", QRegularExpression::MultilineOption |
+                                                   QRegularExpression::DotMatchesEverythingOption));
         QCOMPARE(html.count("<table>"), outside_code.count(delimiter_row));
         const QString text = QString(html).remove(code_span);
         const QRegularExpressionMatch leftover = leftovers.match(text);
-        QVERIFY2(!leftover.hasMatch(), qPrintable(where + ": " + text.mid(leftover.capturedStart() - 40, 100)));
+        QVERIFY2(!leftover.hasMatch(),
+                 qPrintable(where + ": " + text.mid(leftover.capturedStart() - 40, 100)));
     }
 }
 
@@ -293,7 +308,8 @@ void TestSeedContent::code_blocks_name_a_highlighter()
     allowed << "text";
     for (const Element& tutorial : tutorials)
         for (const CodeBlock& block : fenced_blocks(tutorial))
-            QVERIFY2(block.language == tutorial["language"].toLower() || allowed.contains(block.language),
+            QVERIFY2(block.language == tutorial["language"].toLower() ||
+                         allowed.contains(block.language),
                      qPrintable(block.where + ": " + block.language));
 }
 
@@ -305,26 +321,31 @@ void TestSeedContent::code_passes_its_toolchain_data()
     QTest::addColumn<QString>("script");
 
     const QString each = "for f; do %1 || echo \"$f\"; done";
-    QTest::newRow("python") << QStringList{"python"} << QStringList{"Python", "Django ORM", "SQLAlchemy"}
-                            << ".py"
+    QTest::newRow("python") << QStringList{"python"}
+                            << QStringList{"Python", "Django ORM", "SQLAlchemy"} << ".py"
                             << "python3 -c 'import sys\nfor p in sys.argv[1:]:\n"
                                "    try: compile(open(p, encoding=\"utf-8\").read(), p, \"exec\")\n"
                                "    except SyntaxError as e: print(p); print(\"  \", e)' \"$@\"";
-    QTest::newRow("javascript") << QStringList{"javascript", "js"} << QStringList{"MongoDB"} << ".mjs"
-                                << each.arg("node --check \"$f\" 2>/dev/null");
+    QTest::newRow("javascript") << QStringList{"javascript", "js"} << QStringList{"MongoDB"}
+                                << ".mjs" << each.arg("node --check \"$f\" 2>/dev/null");
     QTest::newRow("typescript")
         << QStringList{"typescript"} << QStringList{} << ".ts"
         << "node -e '\n"
            "const ts = require(process.argv[1]), fs = require(\"fs\");\n"
            "for (const f of process.argv.slice(2)) {\n"
-           "  const r = ts.transpileModule(fs.readFileSync(f, \"utf8\"), {reportDiagnostics: true,\n"
-           "    compilerOptions: {target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.ES2022}});\n"
-           "  if (r.diagnostics.length) console.log(f); else fs.writeFileSync(f + \".mjs\", r.outputText);\n"
-           "}' " + typescript_module() + " \"$@\" && " +
+           "  const r = ts.transpileModule(fs.readFileSync(f, \"utf8\"), {reportDiagnostics: "
+           "true,\n"
+           "    compilerOptions: {target: ts.ScriptTarget.ES2022, module: "
+           "ts.ModuleKind.ES2022}});\n"
+           "  if (r.diagnostics.length) console.log(f); else fs.writeFileSync(f + \".mjs\", "
+           "r.outputText);\n"
+           "}' " +
+               typescript_module() + " \"$@\" && " +
                each.arg("[ ! -f \"$f.mjs\" ] || node --check \"$f.mjs\" 2>/dev/null");
     QTest::newRow("c") << QStringList{"c"} << QStringList{} << ".c"
-                       << each.arg("gcc -std=c17 -fsyntax-only -Werror=implicit-function-declaration "
-                                   "-x c \"$f\" 2>/dev/null");
+                       << each.arg(
+                              "gcc -std=c17 -fsyntax-only -Werror=implicit-function-declaration "
+                              "-x c \"$f\" 2>/dev/null");
     QTest::newRow("shell") << QStringList{"bash", "git"} << QStringList{} << ".sh"
                            << each.arg("bash -n \"$f\" 2>/dev/null");
 }
@@ -351,7 +372,9 @@ void TestSeedContent::code_passes_its_toolchain()
         }
     for (const Element& query : queries)
         if (categories.contains(query["category"]))
-            checked << CodeBlock{query["category"] + ": " + query["description"], {}, false,
+            checked << CodeBlock{query["category"] + ": " + query["description"],
+                                 {},
+                                 false,
                                  query["code_example"] + '\n'};
     QVERIFY(!checked.isEmpty());
     QVERIFY2(fragments * 5 < blocks || blocks == 0, "fragments must stay a small minority");

@@ -84,11 +84,13 @@ void TestDatabase::data_root_rule_data()
     QTest::addColumn<QString>("expected_directory");
 
     QTest::newRow("linux") << false << false << QString() << "/home/ada/.local/share/tovi";
-    QTest::newRow("linux ignores APPDATA") << false << true << "C:/x" << "/home/ada/.local/share/tovi";
+    QTest::newRow("linux ignores APPDATA") << false << true << "C:/x"
+                                           << "/home/ada/.local/share/tovi";
     QTest::newRow("windows APPDATA") << true << true << "C:/Users/ada/AppData/Roaming"
                                      << "C:/Users/ada/AppData/Roaming/tovi";
     QTest::newRow("windows without APPDATA") << true << false << QString() << "/home/ada/tovi";
-    QTest::newRow("windows empty APPDATA") << true << true << "" << "tovi";
+    QTest::newRow("windows empty APPDATA") << true << true << ""
+                                           << "tovi";
 }
 
 void TestDatabase::data_root_rule()
@@ -175,8 +177,9 @@ void TestDatabase::fallback_texts_are_exact()
     QCOMPARE(fallback_tutorial_content("Rust", "Functions"),
              "# Rust Functions\n\nThis is a comprehensive guide to Functions in Rust.\n\n"
              "## Definition\n`func add(a, b) { return a + b }`");
-    QCOMPARE(fallback_tutorial_content("SQL", "Data Structures"),
-             "# SQL Data Structures\n\nThis is a comprehensive guide to Data Structures in SQL.\n\n");
+    QCOMPARE(
+        fallback_tutorial_content("SQL", "Data Structures"),
+        "# SQL Data Structures\n\nThis is a comprehensive guide to Data Structures in SQL.\n\n");
 }
 
 void TestDatabase::seed_files_and_their_failures_data()
@@ -195,35 +198,35 @@ void TestDatabase::seed_files_and_their_failures_data()
     const QString database = "Database error: ";
     const QString glossary = "Error seeding glossary: ";
     QList<QByteArray> all_sixteen;
-    for (const char* language : {"Python", "Javascript", "Typescript", "SQL", "HTML", "Rust",
-                                 "Julia", "C", "Bash", "Git", "Go", "Kotlin", "Swift", "PHP",
-                                 "Ruby", "Scala"})
+    for (const char* language :
+         {"Python", "Javascript", "Typescript", "SQL", "HTML", "Rust", "Julia", "C", "Bash", "Git",
+          "Go", "Kotlin", "Swift", "PHP", "Ruby", "Scala"})
         all_sixteen << tutorial(language, "Intro");
 
     QTest::newRow("all files valid") << array_of({tutorial("Python", "Intro")}) << two_queries
                                      << two_terms << silent << 1 + 90ll << 2ll << 2ll;
-    QTest::newRow("empty tutorials array") << QByteArray("[]") << none << none << silent << 96ll
-                                           << 0ll << 0ll;
-    QTest::newRow("all sixteen covered") << array_of(all_sixteen) << none << none << silent
-                                         << 16ll << 0ll << 0ll;
+    QTest::newRow("empty tutorials array")
+        << QByteArray("[]") << none << none << silent << 96ll << 0ll << 0ll;
+    QTest::newRow("all sixteen covered")
+        << array_of(all_sixteen) << none << none << silent << 16ll << 0ll << 0ll;
     QTest::newRow("language match is case-sensitive")
         << array_of({tutorial("JavaScript", "Intro")}) << none << none << silent << 97ll << 0ll
         << 0ll;
     QTest::newRow("tutorials with byte-order mark")
-        << QByteArray("\xEF\xBB\xBF[]") << two_queries << two_terms << QStringList{loading}
-        << 96ll << 2ll << 2ll;
+        << QByteArray("\xEF\xBB\xBF[]") << two_queries << two_terms << QStringList{loading} << 96ll
+        << 2ll << 2ll;
     QTest::newRow("fourth tutorial is a number")
         << array_of({tutorial("Python", "A"), tutorial("Rust", "B"), tutorial("Python", "C"), "7"})
         << none << none << QStringList{loading} << 3 + 14 * 6ll << 0ll << 0ll;
     QTest::newRow("tutorial value is not a string")
         << array_of({tutorial("Go", "A"), R"({"language": "C", "topic": 5, "content": ""})"})
         << none << none << QStringList{loading} << 1 + 15 * 6ll << 0ll << 0ll;
-    QTest::newRow("tutorials not JSON") << QByteArray("[{,}]") << none << none
-                                        << QStringList{loading} << 96ll << 0ll << 0ll;
+    QTest::newRow("tutorials not JSON")
+        << QByteArray("[{,}]") << none << none << QStringList{loading} << 96ll << 0ll << 0ll;
     QTest::newRow("tutorials top level not an array")
         << QByteArray("{}") << none << none << QStringList{loading} << 96ll << 0ll << 0ll;
-    QTest::newRow("tutorials not UTF-8") << QByteArray("[\"\xC3\"]") << none << none
-                                         << QStringList{loading} << 96ll << 0ll << 0ll;
+    QTest::newRow("tutorials not UTF-8")
+        << QByteArray("[\"\xC3\"]") << none << none << QStringList{loading} << 96ll << 0ll << 0ll;
     QTest::newRow("tutorial lacks content skips every block")
         << array_of({R"({"language": "Go", "topic": "A"})"}) << two_queries << two_terms
         << QStringList{database} << 0ll << 0ll << 0ll;
@@ -242,11 +245,10 @@ void TestDatabase::seed_files_and_their_failures_data()
     QTest::newRow("glossary term lacks definition")
         << none << none << QByteArray(R"([{"term": "A", "definition": "x"}, {"term": "B"}])")
         << QStringList{glossary} << 96ll << 0ll << 0ll;
-    QTest::newRow("glossary not JSON") << none << none << QByteArray("[") << QStringList{glossary}
-                                       << 96ll << 0ll << 0ll;
-    QTest::newRow("glossary with byte-order mark")
-        << none << none << "\xEF\xBB\xBF" + two_terms << QStringList{glossary} << 96ll << 0ll
-        << 0ll;
+    QTest::newRow("glossary not JSON")
+        << none << none << QByteArray("[") << QStringList{glossary} << 96ll << 0ll << 0ll;
+    QTest::newRow("glossary with byte-order mark") << none << none << "\xEF\xBB\xBF" + two_terms
+                                                   << QStringList{glossary} << 96ll << 0ll << 0ll;
 }
 
 void TestDatabase::seed_files_and_their_failures()
@@ -302,7 +304,8 @@ void TestDatabase::empty_glossary_is_seeded_at_a_later_start()
 {
     Sandbox sandbox;
     sandbox.write_resource("queries_snippets.json", two_queries);
-    sandbox.write_resource("glossary.json", R"([{"term": "A", "definition": "x"}, {"term": "A", "definition": "y"}])");
+    sandbox.write_resource(
+        "glossary.json", R"([{"term": "A", "definition": "x"}, {"term": "A", "definition": "y"}])");
     {
         DatabaseManager manager;
         StdoutCapture output;
@@ -328,7 +331,8 @@ void TestDatabase::reseed_refills_reference_tables_only()
     manager.seed_initial_data();
     {
         Session session = manager.get_session();
-        session.add(UserSnippet{std::nullopt, "mine", "Go", "fmt.Println()", std::nullopt, "2026-12-16T10:00:00"});
+        session.add(UserSnippet{std::nullopt, "mine", "Go", "fmt.Println()", std::nullopt,
+                                "2026-12-16T10:00:00"});
         session.add(Snippet{std::nullopt, "shared", "ls", "Bash", std::nullopt});
         session.commit();
     }
@@ -336,9 +340,11 @@ void TestDatabase::reseed_refills_reference_tables_only()
 
     StdoutCapture output;
     manager.reseed_database();
-    QCOMPARE(output.lines(),
-             QStringList({"Successfully cleared language_tutorials, query_snippets and glossary_terms tables.",
-                          "Successfully re-seeded database from JSON files."}));
+    QCOMPARE(
+        output.lines(),
+        QStringList(
+            {"Successfully cleared language_tutorials, query_snippets and glossary_terms tables.",
+             "Successfully re-seeded database from JSON files."}));
     Session session = manager.get_session();
     QCOMPARE(session.count<UserSnippet>(), 1);
     QCOMPARE(session.count<Snippet>(), 1);
@@ -368,8 +374,10 @@ void TestDatabase::commit_is_all_or_nothing()
     Sandbox sandbox;
     DatabaseManager manager;
     Session session = manager.Session();
-    session.add(UserSnippet{std::nullopt, "kept?", std::nullopt, "code", std::nullopt, std::nullopt});
-    session.add(UserSnippet{std::nullopt, std::nullopt, std::nullopt, "no title", std::nullopt, std::nullopt});
+    session.add(
+        UserSnippet{std::nullopt, "kept?", std::nullopt, "code", std::nullopt, std::nullopt});
+    session.add(UserSnippet{std::nullopt, std::nullopt, std::nullopt, "no title", std::nullopt,
+                            std::nullopt});
     QVERIFY_THROWS_EXCEPTION(DatabaseError, session.commit());
     QCOMPARE(session.count<UserSnippet>(), 0);
 
@@ -424,8 +432,10 @@ void TestDatabase::substring_filter_data()
     QTest::newRow("ASCII case ignored") << "PRINT" << QStringList{"print line", "Print Bold"};
     QTest::newRow("non-ASCII case kept") << "Été" << QStringList{"Été bold"};
     QTest::newRow("non-ASCII other case") << "été" << QStringList{};
-    QTest::newRow("percent matches anything") << "%%" << QStringList{"print line", "Print Bold", "Été bold", "tagless"};
-    QTest::newRow("underscore is one character") << "r_nt" << QStringList{"print line", "Print Bold"};
+    QTest::newRow("percent matches anything")
+        << "%%" << QStringList{"print line", "Print Bold", "Été bold", "tagless"};
+    QTest::newRow("underscore is one character")
+        << "r_nt" << QStringList{"print line", "Print Bold"};
     QTest::newRow("quote is data") << "x' OR '1'='1" << QStringList{};
     QTest::newRow("matches another column") << "rust" << QStringList{"tagless"};
     QTest::newRow("null column never matches") << "bold" << QStringList{"Print Bold", "Été bold"};
@@ -463,7 +473,8 @@ void TestDatabase::ordered_reads()
         terms << *term.term;
     QCOMPARE(terms, QStringList({"API", "Array", "Zip", "array", "éclair"}));
     QCOMPARE(*session.all_ordered_by<GlossaryTerm>("term", true).front().term, "éclair");
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, session.all_ordered_by<GlossaryTerm>("term; DROP TABLE x"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             session.all_ordered_by<GlossaryTerm>("term; DROP TABLE x"));
 }
 
 void TestDatabase::refuses_a_file_that_is_not_a_database()

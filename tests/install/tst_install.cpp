@@ -46,14 +46,17 @@ void TestInstall::installed_program_starts_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("line_prefix"); // empty: nothing written
-    QTest::addColumn<qint64>("tutorials"); // -1: the shipped rows, however many
+    QTest::addColumn<qint64>("tutorials");    // -1: the shipped rows, however many
     QTest::addColumn<qint64>("terms");
 
-    QTest::newRow("installed data") << "one-term glossary" << "" << -1ll << 1ll;
-    QTest::newRow("nothing installed") << "remove data" << "" << 96ll << 0ll;
-    QTest::newRow("unreadable template") << "template is a folder" << "Style loading error: "
-                                         << -1ll << -1ll;
-    QTest::newRow("seeding fails") << "tutorial lacks content" << "Database error: " << 0ll << 0ll;
+    QTest::newRow("installed data") << "one-term glossary"
+                                    << "" << -1ll << 1ll;
+    QTest::newRow("nothing installed") << "remove data"
+                                       << "" << 96ll << 0ll;
+    QTest::newRow("unreadable template") << "template is a folder"
+                                         << "Style loading error: " << -1ll << -1ll;
+    QTest::newRow("seeding fails") << "tutorial lacks content"
+                                   << "Database error: " << 0ll << 0ll;
 }
 
 void TestInstall::installed_program_starts()
@@ -68,15 +71,16 @@ void TestInstall::installed_program_starts()
     install.start(TOVI_CMAKE_COMMAND, {"--install", TOVI_BUILD_DIR, "--prefix", prefix.path()});
     QVERIFY(install.waitForFinished(120000));
     QCOMPARE(install.exitCode(), 0);
-    for (const char* file : {"/bin/tovi", "/share/tovi/language_cheatsheet.json",
-                             "/share/tovi/queries_snippets.json", "/share/tovi/glossary.json",
-                             "/share/tovi/tovi/resources/style.qss"})
+    for (const char* file :
+         {"/bin/tovi", "/share/tovi/language_cheatsheet.json", "/share/tovi/queries_snippets.json",
+          "/share/tovi/glossary.json", "/share/tovi/tovi/resources/style.qss"})
         QVERIFY2(QFileInfo::exists(prefix.path() + file), file);
 
     // Each change exists only in the installed data, so the outcome shows where the program looked.
     const QString data = prefix.path() + "/share/tovi";
     if (change == "one-term glossary") {
-        write(data + "/glossary.json", R"([{"term": "Installed", "definition": "Read from share/tovi."}])");
+        write(data + "/glossary.json",
+              R"([{"term": "Installed", "definition": "Read from share/tovi."}])");
     } else if (change == "remove data") {
         for (const char* file : {"/language_cheatsheet.json", "/queries_snippets.json",
                                  "/glossary.json", "/tovi/resources/style.qss"})

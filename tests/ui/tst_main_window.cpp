@@ -19,10 +19,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -131,13 +131,20 @@ void TestMainWindow::menu_entries_switch_pages_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("checked");
 
-    QTest::newRow("home") << "Tools" << "Home" << 0 << QStringList{"All tools"};
-    QTest::newRow("cheatsheets") << "Tools" << "Cheatsheets" << 1 << QStringList{"Languages"};
-    QTest::newRow("search") << "Tools" << "Search" << 2 << QStringList{};
-    QTest::newRow("settings") << "Tools" << "Settings" << 4 << QStringList{"Settings"};
-    QTest::newRow("glossary") << "Tools" << "Glossary" << 7 << QStringList{"Glossary"};
-    QTest::newRow("about") << "Help" << "About Tovi" << 6 << QStringList{};
-    QTest::newRow("help contents") << "Help" << "Help Contents" << 6 << QStringList{};
+    QTest::newRow("home") << "Tools"
+                          << "Home" << 0 << QStringList{"All tools"};
+    QTest::newRow("cheatsheets") << "Tools"
+                                 << "Cheatsheets" << 1 << QStringList{"Languages"};
+    QTest::newRow("search") << "Tools"
+                            << "Search" << 2 << QStringList{};
+    QTest::newRow("settings") << "Tools"
+                              << "Settings" << 4 << QStringList{"Settings"};
+    QTest::newRow("glossary") << "Tools"
+                              << "Glossary" << 7 << QStringList{"Glossary"};
+    QTest::newRow("about") << "Help"
+                           << "About Tovi" << 6 << QStringList{};
+    QTest::newRow("help contents") << "Help"
+                                   << "Help Contents" << 6 << QStringList{};
 }
 
 void TestMainWindow::menu_entries_switch_pages()
@@ -170,15 +177,9 @@ void TestMainWindow::exit_closes_the_window()
 void TestMainWindow::pages_sit_at_their_indices()
 {
     const QList<QWidget*> pages{
-        window->home_page,
-        window->cheatsheet_page,
-        window->search_page,
-        window->devtools_page,
-        window->settings_page,
-        window->query_snippets_page,
-        window->about_page,
-        window->glossary_page,
-        window->my_snippets_page};
+        window->home_page,     window->cheatsheet_page, window->search_page,
+        window->devtools_page, window->settings_page,   window->query_snippets_page,
+        window->about_page,    window->glossary_page,   window->my_snippets_page};
     for (int index = 0; index < pages.size(); ++index)
         QCOMPARE(window->content_stack->widget(index), pages[index]);
 }

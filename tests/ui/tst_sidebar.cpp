@@ -60,10 +60,10 @@ void TestSidebar::column_order_and_texts()
              QStringList({"[GENERAL]", " \U0001F3E0  All tools -> 0", " \U0001F4D6  Glossary -> 7",
                           "[CHEATSHEETS]", " \U0001F4C4  Languages -> 1",
                           " \U0001F50D  Query Snippets -> 5", "[PERSONAL]",
-                          " \U0001F4C1  My Snippets -> 8", "[CONVERTERS]", " \U0001F4E6  Base64 -> 3",
-                          "[ENCODERS / DECODERS]", " \U0001F510  Hash Gen -> 3", "[FORMATTERS]",
-                          " {}  JSON Formatter -> 3", "stretch", "[SETTINGS]",
-                          " \u2699\uFE0F  Settings -> 4"}));
+                          " \U0001F4C1  My Snippets -> 8", "[CONVERTERS]",
+                          " \U0001F4E6  Base64 -> 3", "[ENCODERS / DECODERS]",
+                          " \U0001F510  Hash Gen -> 3", "[FORMATTERS]", " {}  JSON Formatter -> 3",
+                          "stretch", "[SETTINGS]", " \u2699\uFE0F  Settings -> 4"}));
 }
 
 void TestSidebar::members_and_button_settings()
@@ -77,10 +77,10 @@ void TestSidebar::members_and_button_settings()
     QCOMPARE(sidebar.search_bar->placeholderText(), "Type to search...");
     QCOMPARE(sidebar.findChild<QLabel*>("nav_title")->text(), "TOVI");
 
-    const QList<NavButton*> members{sidebar.btn_home,        sidebar.btn_glossary, sidebar.btn_cs,
-                                    sidebar.btn_qs,          sidebar.btn_my_snippets,
-                                    sidebar.btn_b64,         sidebar.btn_hash,     sidebar.btn_json,
-                                    sidebar.btn_settings};
+    const QList<NavButton*> members{
+        sidebar.btn_home, sidebar.btn_glossary,    sidebar.btn_cs,
+        sidebar.btn_qs,   sidebar.btn_my_snippets, sidebar.btn_b64,
+        sidebar.btn_hash, sidebar.btn_json,        sidebar.btn_settings};
     QCOMPARE(sidebar.nav_buttons, members);
     for (NavButton* button : sidebar.nav_buttons) {
         QCOMPARE(button->objectName(), "nav_btn");
@@ -100,8 +100,10 @@ void TestSidebar::button_text_without_icon_data()
     QTest::addColumn<QString>("icon");
     QTest::addColumn<QString>("text");
     QTest::newRow("no icon") << QString() << "Plain";
-    QTest::newRow("empty icon") << "" << "Plain";
-    QTest::newRow("icon") << "*" << " *  Plain";
+    QTest::newRow("empty icon") << ""
+                                << "Plain";
+    QTest::newRow("icon") << "*"
+                          << " *  Plain";
 }
 
 void TestSidebar::button_text_without_icon()
@@ -121,8 +123,8 @@ void TestSidebar::click_checks_every_button_of_the_page()
     QSignalSpy requested(&sidebar, &Sidebar::nav_requested);
     for (NavButton* button : {sidebar.btn_hash, sidebar.btn_b64, sidebar.btn_json}) {
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(checked(sidebar), QStringList({"nav_btn:Base64", "nav_btn:Hash Gen",
-                                                "nav_btn:JSON Formatter"}));
+        QCOMPARE(checked(sidebar),
+                 QStringList({"nav_btn:Base64", "nav_btn:Hash Gen", "nav_btn:JSON Formatter"}));
     }
     QTest::mouseClick(sidebar.btn_glossary, Qt::LeftButton);
     QCOMPARE(checked(sidebar), QStringList{"nav_btn:Glossary"});

@@ -33,7 +33,8 @@ void TestResourceUtils::installed_root()
 
 void TestResourceUtils::joins_relative_names_unchanged()
 {
-    QCOMPARE(get_resource_path("tovi/resources/style.qss"), resource_root() + "/tovi/resources/style.qss");
+    QCOMPARE(get_resource_path("tovi/resources/style.qss"),
+             resource_root() + "/tovi/resources/style.qss");
     QCOMPARE(get_resource_path("missing.json"), resource_root() + "/missing.json");
 }
 

@@ -38,20 +38,39 @@ void TestThemeManager::substitution_rules_data()
     QTest::addColumn<QString>("style");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("short colour kept") << "dark" << "a{b:{{NAV_CHECKED}}}" << "a{b:#333}";
-    QTest::newRow("light white is black") << "light" << "{{WHITE}}" << "#000000";
-    QTest::newRow("heading same in light") << "light" << "{{HEADING_COLOR}}" << "#00a8ff";
-    QTest::newRow("every occurrence") << "dark" << "{{BG_COLOR}} {{BG_COLOR}}{{BG_COLOR}}"
+    QTest::newRow("short colour kept") << "dark"
+                                       << "a{b:{{NAV_CHECKED}}}"
+                                       << "a{b:#333}";
+    QTest::newRow("light white is black") << "light"
+                                          << "{{WHITE}}"
+                                          << "#000000";
+    QTest::newRow("heading same in light") << "light"
+                                           << "{{HEADING_COLOR}}"
+                                           << "#00a8ff";
+    QTest::newRow("every occurrence") << "dark"
+                                      << "{{BG_COLOR}} {{BG_COLOR}}{{BG_COLOR}}"
                                       << "#1e1e1e #1e1e1e#1e1e1e";
-    QTest::newRow("highlight style filled too") << "light" << "/* {{HIGHLIGHT_STYLE}} */"
+    QTest::newRow("highlight style filled too") << "light"
+                                                << "/* {{HIGHLIGHT_STYLE}} */"
                                                 << "/* friendly */";
-    QTest::newRow("lower-case key kept") << "dark" << "{{bg_color}}" << "{{bg_color}}";
-    QTest::newRow("spaces inside kept") << "dark" << "{{ BG_COLOR }}" << "{{ BG_COLOR }}";
-    QTest::newRow("single braces kept") << "dark" << "{BG_COLOR}" << "{BG_COLOR}";
-    QTest::newRow("unknown key kept") << "dark" << "{{ACCENT}}" << "{{ACCENT}}";
-    QTest::newRow("no placeholders") << "light" << "QLabel { color: red; }"
+    QTest::newRow("lower-case key kept") << "dark"
+                                         << "{{bg_color}}"
+                                         << "{{bg_color}}";
+    QTest::newRow("spaces inside kept") << "dark"
+                                        << "{{ BG_COLOR }}"
+                                        << "{{ BG_COLOR }}";
+    QTest::newRow("single braces kept") << "dark"
+                                        << "{BG_COLOR}"
+                                        << "{BG_COLOR}";
+    QTest::newRow("unknown key kept") << "dark"
+                                      << "{{ACCENT}}"
+                                      << "{{ACCENT}}";
+    QTest::newRow("no placeholders") << "light"
+                                     << "QLabel { color: red; }"
                                      << "QLabel { color: red; }";
-    QTest::newRow("triple braces") << "dark" << "{{{INPUT_BG}}}" << "{#1a1a1a}";
+    QTest::newRow("triple braces") << "dark"
+                                   << "{{{INPUT_BG}}}"
+                                   << "{#1a1a1a}";
 }
 
 void TestThemeManager::substitution_rules()
@@ -117,11 +136,11 @@ void TestThemeManager::shipped_template_fills_every_placeholder()
         const QString style = manager.get_style(theme);
         QVERIFY(style.size() > 1000);
         QVERIFY2(!style.contains("{{"), theme);
-        for (const char* name : {"sidebar", "nav_title", "sidebar_search", "nav_btn", "page_header",
-                                 "page_subheader", "page_title", "settings_header", "tool_card",
-                                 "card_title", "card_desc", "page_search_input", "tutorial_list",
-                                 "tutorial_detail", "devtools_tabs", "btn_delete", "btn_save",
-                                 "primary_btn"})
+        for (const char* name :
+             {"sidebar", "nav_title", "sidebar_search", "nav_btn", "page_header", "page_subheader",
+              "page_title", "settings_header", "tool_card", "card_title", "card_desc",
+              "page_search_input", "tutorial_list", "tutorial_detail", "devtools_tabs",
+              "btn_delete", "btn_save", "primary_btn"})
             QVERIFY2(style.contains(QStringLiteral("#%1").arg(name)), name);
         for (QChar c : style)
             QVERIFY2(c.unicode() < 128, "the template is pure ASCII");

@@ -17,12 +17,11 @@ DatabaseManager* db_manager = nullptr;
 
 namespace {
 
-constexpr std::array fallback_languages{"Python", "Javascript", "Typescript", "SQL",
-                                        "HTML",   "Rust",       "Julia",      "C",
-                                        "Bash",   "Git",        "Go",         "Kotlin",
-                                        "Swift",  "PHP",        "Ruby",       "Scala"};
-constexpr std::array fallback_topics{"Basics",       "Variables", "Functions",
-                                     "Loops",        "Conditionals", "Data Structures"};
+constexpr std::array fallback_languages{
+    "Python", "Javascript", "Typescript", "SQL",    "HTML",  "Rust", "Julia", "C",
+    "Bash",   "Git",        "Go",         "Kotlin", "Swift", "PHP",  "Ruby",  "Scala"};
+constexpr std::array fallback_topics{"Basics", "Variables",    "Functions",
+                                     "Loops",  "Conditionals", "Data Structures"};
 
 QString message_of(const std::exception& error)
 {
@@ -42,7 +41,8 @@ template <size_t N> using SeedRow = std::array<std::optional<std::string_view>, 
 // The values of `keys` in one seed element: null for a missing key or a JSON null. Anything
 // but a string or null is refused, so no number or array is ever stored as made-up text.
 template <size_t N>
-SeedRow<N> seed_row(const JsonValue& element, size_t position, const std::array<std::string_view, N>& keys)
+SeedRow<N> seed_row(const JsonValue& element, size_t position,
+                    const std::array<std::string_view, N>& keys)
 {
     const auto* object = std::get_if<JsonObject>(&element.data);
     if (!object)
@@ -55,8 +55,8 @@ SeedRow<N> seed_row(const JsonValue& element, size_t position, const std::array<
             if (const auto* text = std::get_if<std::string>(&value.data))
                 row[k] = *text;
             else if (!std::holds_alternative<std::nullptr_t>(value.data))
-                throw JsonError("element " + std::to_string(position) + ": the value of \"" +
-                                name + "\" is not a string");
+                throw JsonError("element " + std::to_string(position) + ": the value of \"" + name +
+                                "\" is not a string");
         }
     }
     return row;
@@ -64,7 +64,8 @@ SeedRow<N> seed_row(const JsonValue& element, size_t position, const std::array<
 
 // Stages every element of a seed document for one commit; the document must outlive it.
 template <typename Record, size_t N>
-void stage_rows(Session& session, const JsonValue& document, const std::array<std::string_view, N>& keys)
+void stage_rows(Session& session, const JsonValue& document,
+                const std::array<std::string_view, N>& keys)
 {
     const JsonArray& elements = seed_elements(document);
     for (size_t i = 0; i < elements.size(); ++i)
@@ -103,7 +104,9 @@ QString data_directory_for(const QString& data_root)
     return data_root.isEmpty() ? QStringLiteral("tovi") : data_root + QStringLiteral("/tovi");
 }
 
-SessionFactory::SessionFactory(Connection& connection) : connection(&connection) {}
+SessionFactory::SessionFactory(Connection& connection) : connection(&connection)
+{
+}
 
 ::Session SessionFactory::operator()() const
 {
@@ -199,10 +202,9 @@ void DatabaseManager::seed_initial_data()
             if (covered.contains(QLatin1String(language)))
                 continue;
             for (const char* topic : fallback_topics)
-                session.add(LanguageTutorial{std::nullopt, QString::fromLatin1(language),
-                                             QString::fromLatin1(topic),
-                                             fallback_tutorial_content(QLatin1String(language),
-                                                                       QLatin1String(topic))});
+                session.add(LanguageTutorial{
+                    std::nullopt, QString::fromLatin1(language), QString::fromLatin1(topic),
+                    fallback_tutorial_content(QLatin1String(language), QLatin1String(topic))});
         }
         session.commit();
     }

@@ -91,8 +91,7 @@ template <> struct RecordTable<QuerySnippet> {
                                               "\tfunction_type VARCHAR,\n"
                                               "\tPRIMARY KEY (id)\n"
                                               ")";
-    static constexpr std::array columns{"description", "code_example", "category",
-                                        "function_type"};
+    static constexpr std::array columns{"description", "code_example", "category", "function_type"};
     static constexpr std::array fields{&QuerySnippet::description, &QuerySnippet::code_example,
                                        &QuerySnippet::category, &QuerySnippet::function_type};
 };

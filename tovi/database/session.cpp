@@ -1,6 +1,8 @@
 #include "database/session.h"
 
-Session::Session(Connection& connection) : connection(&connection) {}
+Session::Session(Connection& connection) : connection(&connection)
+{
+}
 
 Session::~Session()
 {

@@ -26,7 +26,8 @@ public:
     // All rows in `id` order.
     template <typename Record> std::vector<Record> all();
     // All rows ordered by one of the record's own columns.
-    template <typename Record> std::vector<Record> all_ordered_by(const char* column, bool descending = false);
+    template <typename Record>
+    std::vector<Record> all_ordered_by(const char* column, bool descending = false);
     template <typename Record> std::optional<Record> get(qint64 id);
     // Rows where lower(column) LIKE lower('%' || text || '%') for any of `columns`, in table order.
     template <typename Record>
@@ -36,7 +37,8 @@ public:
     // Stages a new row from UTF-8 column values (null for SQL NULL), in column order. The text
     // must stay alive until commit() returns; seeding binds straight from the parsed file.
     template <typename Record>
-    void add_utf8(const std::array<std::optional<std::string_view>, RecordTable<Record>::columns.size()>& values);
+    void add_utf8(const std::array<std::optional<std::string_view>,
+                                   RecordTable<Record>::columns.size()>& values);
     // Writes every field of a record that was read earlier.
     template <typename Record> void update(Record record);
     template <typename Record> void remove(const Record& record);
@@ -151,7 +153,8 @@ template <typename Record> std::optional<Record> Session::get(qint64 id)
 }
 
 template <typename Record>
-std::vector<Record> Session::matching(std::initializer_list<const char*> columns, const QString& text)
+std::vector<Record> Session::matching(std::initializer_list<const char*> columns,
+                                      const QString& text)
 {
     std::string sql = select_sql<Record>() + " WHERE ";
     const char* separator = "";
@@ -187,7 +190,8 @@ template <typename Record> void Session::add(Record record)
 }
 
 template <typename Record>
-void Session::add_utf8(const std::array<std::optional<std::string_view>, RecordTable<Record>::columns.size()>& values)
+void Session::add_utf8(
+    const std::array<std::optional<std::string_view>, RecordTable<Record>::columns.size()>& values)
 {
     staged.push_back([values](Connection& db) {
         static const std::string sql = insert_sql<Record>(false);
@@ -241,7 +245,8 @@ template <typename Record> void Session::remove(const Record& record)
 template <typename Record> void Session::remove_all()
 {
     staged.push_back([](Connection& db) {
-        Statement& statement = db.statement(std::string("DELETE FROM ") + RecordTable<Record>::name);
+        Statement& statement =
+            db.statement(std::string("DELETE FROM ") + RecordTable<Record>::name);
         statement.execute();
         statement.reset();
     });

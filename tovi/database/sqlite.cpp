@@ -30,8 +30,9 @@ void Statement::bind(int index, const Text& value)
         return;
     }
     const QByteArray utf8 = value->toUtf8();
-    if (sqlite3_bind_text64(statement, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                            SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+    if (sqlite3_bind_text64(statement, index, utf8.constData(),
+                            static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
+                            SQLITE_UTF8) != SQLITE_OK)
         fail(db);
 }
 

@@ -98,10 +98,10 @@ void MainWindow::switch_page(int index)
 
 void MainWindow::apply_global_styles()
 {
-    const QString theme = settings_page->theme_combo->currentText().toLower().contains(
-                              QLatin1String("dark"))
-                              ? QStringLiteral("dark")
-                              : QStringLiteral("light");
+    const QString theme =
+        settings_page->theme_combo->currentText().toLower().contains(QLatin1String("dark"))
+            ? QStringLiteral("dark")
+            : QStringLiteral("light");
     QString style;
     try {
         style = theme_manager->get_style(theme);

@@ -93,9 +93,8 @@ namespace {
 
 [[noreturn]] void fail(const char* what, const QString& path, const QString& why)
 {
-    throw std::runtime_error(QStringLiteral("cannot %1 %2: %3")
-                                 .arg(QLatin1String(what), path, why)
-                                 .toStdString());
+    throw std::runtime_error(
+        QStringLiteral("cannot %1 %2: %3").arg(QLatin1String(what), path, why).toStdString());
 }
 
 } // namespace
@@ -110,7 +109,8 @@ std::string_view TextFile::text(TextEncoding encoding)
 {
     const qint64 size = file.size();
     if (const uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
-        const std::string_view bytes(reinterpret_cast<const char*>(mapped), static_cast<size_t>(size));
+        const std::string_view bytes(reinterpret_cast<const char*>(mapped),
+                                     static_cast<size_t>(size));
         if ((encoding == TextEncoding::Utf8 || system_encoding_is_utf8()) && is_valid_utf8(bytes))
             return bytes;
         try {

@@ -18,7 +18,8 @@ ThemeManager::ThemeManager(const QString& theme_name)
 const Palette& ThemeManager::current_palette() const
 {
     for (const Theme& theme : THEMES)
-        if (current_theme == QLatin1String(theme.name.data(), static_cast<qsizetype>(theme.name.size())))
+        if (current_theme ==
+            QLatin1String(theme.name.data(), static_cast<qsizetype>(theme.name.size())))
             return theme.palette;
     return THEMES[0].palette;
 }

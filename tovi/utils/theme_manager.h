@@ -22,8 +22,8 @@ enum class PaletteKey {
 };
 
 inline constexpr std::array<std::string_view, 12> PALETTE_KEYS{
-    "BG_COLOR",    "SIDEBAR_BG", "TEXT_COLOR",  "SECONDARY_TEXT", "BORDER_COLOR",  "INPUT_BG",
-    "CARD_BG",     "NAV_HOVER",  "NAV_CHECKED", "HEADING_COLOR",  "WHITE",         "HIGHLIGHT_STYLE"};
+    "BG_COLOR", "SIDEBAR_BG", "TEXT_COLOR",  "SECONDARY_TEXT", "BORDER_COLOR", "INPUT_BG",
+    "CARD_BG",  "NAV_HOVER",  "NAV_CHECKED", "HEADING_COLOR",  "WHITE",        "HIGHLIGHT_STYLE"};
 
 // Eleven CSS colours and the name of the code highlighter's colour scheme, written into style
 // sheets and HTML exactly as they stand.

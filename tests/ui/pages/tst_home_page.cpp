@@ -45,12 +45,13 @@ void TestHomePage::header_and_card_grid()
             cells << labels.at(0)->text() + " " + card_title(card) + " / " +
                          card->findChild<QLabel*>("card_desc")->text();
         }
-    QCOMPARE(cells, QStringList({"\U0001F4C4 Cheatsheets / Offline language tutorials",
-                                 "\U0001F50D Query Snippets / Search & filter snippets",
-                                 "\U0001F4E6 Base64 Encoder / Decoder / Encode and decode Base64 data",
-                                 "\U0001F510 Hash Generator / Generate MD5 or SHA hashes",
-                                 "{} JSON Formatter / Indent and prettify JSON data",
-                                 "\u2699\uFE0F Settings / Configure theme and fonts"}));
+    QCOMPARE(cells,
+             QStringList({"\U0001F4C4 Cheatsheets / Offline language tutorials",
+                          "\U0001F50D Query Snippets / Search & filter snippets",
+                          "\U0001F4E6 Base64 Encoder / Decoder / Encode and decode Base64 data",
+                          "\U0001F510 Hash Generator / Generate MD5 or SHA hashes",
+                          "{} JSON Formatter / Indent and prettify JSON data",
+                          "\u2699\uFE0F Settings / Configure theme and fonts"}));
 }
 
 void TestHomePage::press_with_any_button_navigates_data()

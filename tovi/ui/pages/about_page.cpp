@@ -46,8 +46,8 @@ AboutPage::AboutPage()
     description->setWordWrap(true);
     card_layout->addWidget(description);
     card_layout->addLayout(info_row(QStringLiteral("Version:"), QStringLiteral("0.0.1")));
-    card_layout->addLayout(info_row(QStringLiteral("Developer:"),
-                                    QStringLiteral("Mira Okonkwo (Tovi Workshop)")));
+    card_layout->addLayout(
+        info_row(QStringLiteral("Developer:"), QStringLiteral("Mira Okonkwo (Tovi Workshop)")));
     layout->addWidget(card);
 
     auto* help_header = new QLabel(QStringLiteral("Help & Support"));

@@ -45,15 +45,16 @@ HomePage::HomePage()
     const CardSpec cards[] = {
         {"Cheatsheets", "Offline language tutorials", QStringLiteral("\U0001F4C4"), 1},
         {"Query Snippets", "Search & filter snippets", QStringLiteral("\U0001F50D"), 5},
-        {"Base64 Encoder / Decoder", "Encode and decode Base64 data", QStringLiteral("\U0001F4E6"), 3},
+        {"Base64 Encoder / Decoder", "Encode and decode Base64 data", QStringLiteral("\U0001F4E6"),
+         3},
         {"Hash Generator", "Generate MD5 or SHA hashes", QStringLiteral("\U0001F510"), 3},
         {"JSON Formatter", "Indent and prettify JSON data", QStringLiteral("{}"), 3},
         {"Settings", "Configure theme and fonts", QStringLiteral("\u2699\uFE0F"), 4},
     };
     int position = 0;
     for (const CardSpec& spec : cards) {
-        auto* card = new ToolCard(QString::fromUtf8(spec.title), QString::fromUtf8(spec.description),
-                                  spec.icon);
+        auto* card = new ToolCard(QString::fromUtf8(spec.title),
+                                  QString::fromUtf8(spec.description), spec.icon);
         const int page = spec.page;
         connect(card, &ToolCard::clicked, this, [this, page] { emit nav_requested(page); });
         grid->addWidget(card, position / 2, position % 2);

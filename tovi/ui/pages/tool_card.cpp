@@ -15,7 +15,8 @@ ToolCard::ToolCard(const QString& title, const QString& description, const QStri
     layout->setSpacing(20);
 
     auto* icon_label = new QLabel(icon);
-    icon_label->setStyleSheet(QStringLiteral("font-size: 32px; background: transparent; border: none;"));
+    icon_label->setStyleSheet(
+        QStringLiteral("font-size: 32px; background: transparent; border: none;"));
     layout->addWidget(icon_label);
 
     auto* text = new QVBoxLayout;
