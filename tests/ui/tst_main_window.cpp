@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -64,6 +65,7 @@ private slots:
     void exit_closes_the_window();
     void pages_sit_at_their_indices();
     void home_cards_and_sidebar_lead_to_pages();
+    void tools_page_keeps_its_last_tab();
     void apply_sets_style_font_and_reports_twice_data();
     void apply_sets_style_font_and_reports_twice();
     void apply_abandons_on_unreadable_template();
@@ -202,6 +204,19 @@ void TestMainWindow::home_cards_and_sidebar_lead_to_pages()
     QCOMPARE(checked_buttons(*window), QStringList{});
     QTest::mouseClick(window->sidebar->btn_json, Qt::LeftButton);
     QCOMPARE(checked_buttons(*window), QStringList({"Base64", "Hash Gen", "JSON Formatter"}));
+}
+
+void TestMainWindow::tools_page_keeps_its_last_tab()
+{
+    QTabWidget* tabs = window->devtools_page->tabs;
+    QTest::mouseClick(window->sidebar->btn_hash, Qt::LeftButton);
+    QCOMPARE(window->content_stack->currentWidget(), window->devtools_page);
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), "Base64");
+
+    tabs->setCurrentIndex(1);
+    QTest::mouseClick(window->sidebar->btn_home, Qt::LeftButton);
+    QTest::mouseClick(window->sidebar->btn_hash, Qt::LeftButton);
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), "JSON Formatter");
 }
 
 void TestMainWindow::apply_sets_style_font_and_reports_twice_data()

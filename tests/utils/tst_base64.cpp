@@ -32,6 +32,8 @@ private slots:
     void encodes_like_qt();
     void decodes_leniently_data();
     void decodes_leniently();
+    void decodes_in_pieces_data();
+    void decodes_in_pieces();
     void decodes_what_it_encodes();
     void decodes_wrapped_lines();
     void text_must_be_utf8_data();
@@ -95,10 +97,13 @@ void TestBase64::decodes_leniently_data()
     QTest::newRow("junk after padding") << QByteArray("SGVsbG8=!!\xFF") << hello;
     QTest::newRow("extra padding") << QByteArray("SGVsbG8===") << hello;
     QTest::newRow("= at the start") << QByteArray("=SGVsbG8=") << hello;
-    QTest::newRow("= at a group boundary") << QByteArray("QUJD=QUJD") << std::optional(QByteArray("ABCABC"));
-    QTest::newRow("= after the first character") << QByteArray("Q=UJD") << std::optional(QByteArray("ABC"));
+    QTest::newRow("= at a group boundary")
+        << QByteArray("QUJD=QUJD") << std::optional(QByteArray("ABCABC"));
+    QTest::newRow("= after the first character")
+        << QByteArray("Q=UJD") << std::optional(QByteArray("ABC"));
     QTest::newRow("= inside a group is forgotten") << QByteArray("SG=VsbG8=") << hello;
-    QTest::newRow("two = end after two characters") << QByteArray("SGVsbG==8=") << std::optional(QByteArray("Hell"));
+    QTest::newRow("two = end after two characters")
+        << QByteArray("SGVsbG==8=") << std::optional(QByteArray("Hell"));
     QTest::newRow("whole group then =") << QByteArray("QUJD=") << std::optional(QByteArray("ABC"));
     QTest::newRow("single character") << QByteArray("Q") << refused;
     QTest::newRow("single character and =") << QByteArray("Q=") << refused;
@@ -107,7 +112,9 @@ void TestBase64::decodes_leniently_data()
     QTest::newRow("single character and = after a group") << QByteArray("QUJDQ=") << refused;
     QTest::newRow("unused bits need not be zero") << QByteArray("SGVsbG9=") << hello;
     QTest::newRow("url-safe characters are skipped") << QByteArray("SGV-sbG_8=") << hello;
-    QTest::newRow("non-ASCII bytes are skipped") << QByteArray("SGVs\xC3\xA9" "bG8=") << hello;
+    QTest::newRow("non-ASCII bytes are skipped") << QByteArray("SGVs\xC3\xA9"
+                                                               "bG8=")
+                                                 << hello;
     QTest::newRow("only junk") << QByteArray(" -_\n\xFF") << std::optional(QByteArray());
     QTest::newRow("FF byte") << QByteArray("/w==") << std::optional(QByteArray("\xFF"));
 }
@@ -120,6 +127,34 @@ void TestBase64::decodes_leniently()
     QCOMPARE(decoded.has_value(), expected.has_value());
     if (decoded)
         QCOMPARE(QByteArray::fromStdString(*decoded), *expected);
+}
+
+void TestBase64::decodes_in_pieces_data()
+{
+    decodes_leniently_data();
+}
+
+void TestBase64::decodes_in_pieces()
+{
+    // Every cut into two pieces, and byte by byte, gives what the whole text gives.
+    QFETCH(QByteArray, text);
+    QFETCH(std::optional<QByteArray>, expected);
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        Base64Decoder decoder;
+        std::string out;
+        decoder.feed(view(text.first(cut)), out);
+        decoder.feed(view(text.sliced(cut)), out);
+        QCOMPARE(decoder.complete(), expected.has_value());
+        if (expected)
+            QCOMPARE(QByteArray::fromStdString(out), *expected);
+    }
+    Base64Decoder decoder;
+    std::string out;
+    for (const char byte : text)
+        decoder.feed(std::string_view(&byte, 1), out);
+    QCOMPARE(decoder.complete(), expected.has_value());
+    if (expected)
+        QCOMPARE(QByteArray::fromStdString(out), *expected);
 }
 
 void TestBase64::decodes_what_it_encodes()
@@ -152,8 +187,10 @@ void TestBase64::text_must_be_utf8_data()
 
     const std::optional<QByteArray> refused;
     QTest::newRow("ASCII") << QByteArray("SGVsbG8=") << std::optional(QByteArray("Hello"));
-    QTest::newRow("byte-order mark kept") << QByteArray("77u/SGk=") << std::optional(QByteArray("\xEF\xBB\xBFHi"));
-    QTest::newRow("four-byte character") << QByteArray("8J+YgA==") << std::optional(QByteArray("\xF0\x9F\x98\x80"));
+    QTest::newRow("byte-order mark kept")
+        << QByteArray("77u/SGk=") << std::optional(QByteArray("\xEF\xBB\xBFHi"));
+    QTest::newRow("four-byte character")
+        << QByteArray("8J+YgA==") << std::optional(QByteArray("\xF0\x9F\x98\x80"));
     QTest::newRow("FF byte") << QByteArray("/w==") << refused;
     QTest::newRow("stray continuation byte") << QByteArray("gA==") << refused;
     QTest::newRow("truncated sequence") << QByteArray("4oI=") << refused;

@@ -64,21 +64,23 @@ void TestJson::formats_data()
 
     QTest::newRow("duplicate names") << QByteArray(R"({"a": 1, "b": 2, "a": 3})")
                                      << QByteArray("{\n    \"a\": 3,\n    \"b\": 2\n}");
-    QTest::newRow("NaN and infinities") << QByteArray("[NaN, Infinity, -Infinity]")
-                                        << QByteArray("[\n    NaN,\n    Infinity,\n    -Infinity\n]");
+    QTest::newRow("NaN and infinities")
+        << QByteArray("[NaN, Infinity, -Infinity]")
+        << QByteArray("[\n    NaN,\n    Infinity,\n    -Infinity\n]");
     QTest::newRow("1e400") << QByteArray("1e400") << QByteArray("Infinity");
     QTest::newRow("-1e400") << QByteArray("-1e400") << QByteArray("-Infinity");
     QTest::newRow("1e-400") << QByteArray("1e-400") << QByteArray("0.0");
     QTest::newRow("-1e-400") << QByteArray("-1e-400") << QByteArray("-0.0");
     QTest::newRow("many zeros then exponent")
         << QByteArray("1" + QByteArray(400, '0') + "e-10") << QByteArray("Infinity");
-    QTest::newRow("many fraction zeros") << QByteArray("0." + QByteArray(5000, '0') + "1")
-                                         << QByteArray("0.0");
+    QTest::newRow("many fraction zeros")
+        << QByteArray("0." + QByteArray(5000, '0') + "1") << QByteArray("0.0");
     QTest::newRow("5000-digit number with fraction")
         << QByteArray("9" + QByteArray(4999, '0') + ".5") << QByteArray("Infinity");
-    QTest::newRow("huge exponent") << QByteArray("1e99999999999999999999") << QByteArray("Infinity");
-    QTest::newRow("huge negative exponent") << QByteArray("1e-99999999999999999999")
-                                            << QByteArray("0.0");
+    QTest::newRow("huge exponent")
+        << QByteArray("1e99999999999999999999") << QByteArray("Infinity");
+    QTest::newRow("huge negative exponent")
+        << QByteArray("1e-99999999999999999999") << QByteArray("0.0");
     QTest::newRow("zero with huge exponent") << QByteArray("0e99999") << QByteArray("0.0");
     QTest::newRow("-0") << QByteArray("-0") << QByteArray("0");
     QTest::newRow("-0.0") << QByteArray("-0.0") << QByteArray("-0.0");
@@ -86,10 +88,10 @@ void TestJson::formats_data()
     QTest::newRow("1e16") << QByteArray("1e16") << QByteArray("1e+16");
     QTest::newRow("0.00001") << QByteArray("0.00001") << QByteArray("1e-05");
     QTest::newRow("exponent with plus") << QByteArray("2.5E+3") << QByteArray("2500.0");
-    QTest::newRow("twenty digits") << QByteArray("12345678901234567890")
-                                   << QByteArray("12345678901234567890");
-    QTest::newRow("negative integer") << QByteArray("-9007199254740993")
-                                      << QByteArray("-9007199254740993");
+    QTest::newRow("twenty digits")
+        << QByteArray("12345678901234567890") << QByteArray("12345678901234567890");
+    QTest::newRow("negative integer")
+        << QByteArray("-9007199254740993") << QByteArray("-9007199254740993");
     QTest::newRow("4300 digits") << QByteArray("7" + QByteArray(4299, '3'))
                                  << QByteArray("7" + QByteArray(4299, '3'));
     QTest::newRow("-4300 digits") << QByteArray("-7" + QByteArray(4299, '3'))
@@ -99,7 +101,8 @@ void TestJson::formats_data()
     QTest::newRow("[]") << QByteArray("[]") << QByteArray("[]");
     QTest::newRow("blank inside empty") << QByteArray("[ \n ]") << QByteArray("[]");
     QTest::newRow("é") << QByteArray("\"caf\xC3\xA9\"") << QByteArray(R"("caf\u00e9")");
-    QTest::newRow("emoji") << QByteArray("\"\xF0\x9F\x98\x80!\"") << QByteArray(R"("\ud83d\ude00!")");
+    QTest::newRow("emoji") << QByteArray("\"\xF0\x9F\x98\x80!\"")
+                           << QByteArray(R"("\ud83d\ude00!")");
     QTest::newRow("true") << QByteArray("true") << QByteArray("true");
     QTest::newRow("false") << QByteArray("false") << QByteArray("false");
     QTest::newRow("null") << QByteArray("null") << QByteArray("null");
@@ -110,12 +113,13 @@ void TestJson::formats_data()
         << QByteArray(R"("\" \\ \b \f \n \r \t A \u00e9 \ud83d\ude00")");
     QTest::newRow("escaped NUL") << QByteArray(R"("a\u0000b")") << QByteArray(R"("a\u0000b")");
     QTest::newRow("raw DEL") << QByteArray("\"\x7F\"") << QByteArray(R"("\u007f")");
-    QTest::newRow("lone high surrogate") << QByteArray(R"("\ud800x")") << QByteArray(R"("\ud800x")");
+    QTest::newRow("lone high surrogate")
+        << QByteArray(R"("\ud800x")") << QByteArray(R"("\ud800x")");
     QTest::newRow("lone low surrogate") << QByteArray(R"("\uDC00")") << QByteArray(R"("\udc00")");
-    QTest::newRow("reversed pair") << QByteArray(R"("\udc00\ud800")")
-                                   << QByteArray(R"("\udc00\ud800")");
-    QTest::newRow("high then pair") << QByteArray(R"("\ud800\ud83d\ude00")")
-                                    << QByteArray(R"("\ud800\ud83d\ude00")");
+    QTest::newRow("reversed pair")
+        << QByteArray(R"("\udc00\ud800")") << QByteArray(R"("\udc00\ud800")");
+    QTest::newRow("high then pair")
+        << QByteArray(R"("\ud800\ud83d\ude00")") << QByteArray(R"("\ud800\ud83d\ude00")");
     QTest::newRow("nested layout")
         << QByteArray(R"({"a":[1,{},[],{"b":[null,true,false]}],"c":{"d":"x"}})")
         << QByteArray("{\n"
@@ -135,8 +139,8 @@ void TestJson::formats_data()
                       "        \"d\": \"x\"\n"
                       "    }\n"
                       "}");
-    QTest::newRow("names are escaped") << QByteArray("{\"\xC3\xA9\\n\": 0.5}")
-                                       << QByteArray("{\n    \"\\u00e9\\n\": 0.5\n}");
+    QTest::newRow("names are escaped")
+        << QByteArray("{\"\xC3\xA9\\n\": 0.5}") << QByteArray("{\n    \"\\u00e9\\n\": 0.5\n}");
 }
 
 void TestJson::formats()
@@ -203,7 +207,8 @@ void TestJson::refuses_data()
     QTest::newRow("closing only") << QByteArray("]");
     QTest::newRow("mismatched brackets") << QByteArray("[}");
     QTest::newRow("number as name") << QByteArray("{1: 2}");
-    QTest::newRow("non-breaking space around value") << QByteArray("\xC2\xA0" "1");
+    QTest::newRow("non-breaking space around value") << QByteArray("\xC2\xA0"
+                                                                   "1");
     QTest::newRow("form feed around value") << QByteArray("\f1");
     QTest::newRow("invalid UTF-8 in string") << QByteArray("\"\xFF\"");
     QTest::newRow("truncated UTF-8 in string") << QByteArray("\"\xC3\"");
@@ -250,25 +255,25 @@ void TestJson::reads_doubles_correctly_rounded_data()
 
     QTest::newRow("one tenth") << QByteArray("0.1") << 0.1;
     QTest::newRow("tie to even") << QByteArray("9007199254740993.0") << 9007199254740992.0;
-    QTest::newRow("above the tie") << QByteArray("9007199254740993.000000000000001")
-                                   << 9007199254740994.0;
+    QTest::newRow("above the tie")
+        << QByteArray("9007199254740993.000000000000001") << 9007199254740994.0;
     QTest::newRow("largest") << QByteArray("1.7976931348623157e308")
                              << std::numeric_limits<double>::max();
-    QTest::newRow("just above largest rounds down") << QByteArray("1.7976931348623158e308")
-                                                    << std::numeric_limits<double>::max();
+    QTest::newRow("just above largest rounds down")
+        << QByteArray("1.7976931348623158e308") << std::numeric_limits<double>::max();
     QTest::newRow("past largest") << QByteArray("1.7976931348623159e308")
                                   << std::numeric_limits<double>::infinity();
-    QTest::newRow("smallest normal") << QByteArray("2.2250738585072014e-308")
-                                     << std::numeric_limits<double>::min();
-    QTest::newRow("smallest subnormal") << QByteArray("4.9406564584124654e-324")
-                                        << std::numeric_limits<double>::denorm_min();
-    QTest::newRow("just above half the smallest") << QByteArray("2.4703282292062328e-324")
-                                                  << std::numeric_limits<double>::denorm_min();
+    QTest::newRow("smallest normal")
+        << QByteArray("2.2250738585072014e-308") << std::numeric_limits<double>::min();
+    QTest::newRow("smallest subnormal")
+        << QByteArray("4.9406564584124654e-324") << std::numeric_limits<double>::denorm_min();
+    QTest::newRow("just above half the smallest")
+        << QByteArray("2.4703282292062328e-324") << std::numeric_limits<double>::denorm_min();
     QTest::newRow("just below half the smallest") << QByteArray("2.4703282292062327e-324") << 0.0;
     QTest::newRow("negative underflow") << QByteArray("-1e-400") << -0.0;
     QTest::newRow("negative zero") << QByteArray("-0.0") << -0.0;
-    QTest::newRow("negative overflow") << QByteArray("-1e400")
-                                       << -std::numeric_limits<double>::infinity();
+    QTest::newRow("negative overflow")
+        << QByteArray("-1e400") << -std::numeric_limits<double>::infinity();
 }
 
 void TestJson::reads_doubles_correctly_rounded()
@@ -277,7 +282,8 @@ void TestJson::reads_doubles_correctly_rounded()
     QFETCH(double, expected);
     const JsonValue value = parse_json(text.toStdString());
     // Bit patterns, so that the sign of zero counts.
-    QCOMPARE(std::bit_cast<quint64>(std::get<double>(value.data)), std::bit_cast<quint64>(expected));
+    QCOMPARE(std::bit_cast<quint64>(std::get<double>(value.data)),
+             std::bit_cast<quint64>(expected));
 }
 
 void TestJson::prints_doubles_data()
@@ -292,21 +298,26 @@ void TestJson::prints_doubles_data()
     QTest::newRow("one tenth") << 0.1 << QByteArray("0.1");
     QTest::newRow("one third") << 1.0 / 3 << QByteArray("0.3333333333333333");
     QTest::newRow("smallest positional") << 0.0001 << QByteArray("0.0001");
-    QTest::newRow("just below 0.0001") << 9.999999999999999e-05 << QByteArray("9.999999999999999e-05");
+    QTest::newRow("just below 0.0001")
+        << 9.999999999999999e-05 << QByteArray("9.999999999999999e-05");
     QTest::newRow("small positional") << 0.001234 << QByteArray("0.001234");
     QTest::newRow("1e-05") << 1e-05 << QByteArray("1e-05");
     QTest::newRow("1e15") << 1e15 << QByteArray("1000000000000000.0");
     QTest::newRow("largest positional") << 9999999999999998.0 << QByteArray("9999999999999998.0");
-    QTest::newRow("fraction near the limit") << 123456789012345.6 << QByteArray("123456789012345.6");
+    QTest::newRow("fraction near the limit")
+        << 123456789012345.6 << QByteArray("123456789012345.6");
     QTest::newRow("1e16") << 1e16 << QByteArray("1e+16");
     QTest::newRow("1e22") << 1e22 << QByteArray("1e+22");
     QTest::newRow("1.5e300") << 1.5e300 << QByteArray("1.5e+300");
-    QTest::newRow("largest") << std::numeric_limits<double>::max() << QByteArray("1.7976931348623157e+308");
-    QTest::newRow("smallest subnormal") << std::numeric_limits<double>::denorm_min() << QByteArray("5e-324");
+    QTest::newRow("largest") << std::numeric_limits<double>::max()
+                             << QByteArray("1.7976931348623157e+308");
+    QTest::newRow("smallest subnormal")
+        << std::numeric_limits<double>::denorm_min() << QByteArray("5e-324");
     QTest::newRow("negative scientific") << -1.25e-7 << QByteArray("-1.25e-07");
     QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << QByteArray("NaN");
     QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << QByteArray("Infinity");
-    QTest::newRow("negative infinity") << -std::numeric_limits<double>::infinity() << QByteArray("-Infinity");
+    QTest::newRow("negative infinity")
+        << -std::numeric_limits<double>::infinity() << QByteArray("-Infinity");
 }
 
 void TestJson::prints_doubles()
@@ -325,8 +336,8 @@ void TestJson::prints_strings_data()
     QTest::newRow("empty") << QByteArray() << QByteArray(R"("")");
     QTest::newRow("quote and backslash") << QByteArray(R"(a"b\c)") << QByteArray(R"("a\"b\\c")");
     QTest::newRow("named controls") << QByteArray("\n\r\t\b\f") << QByteArray(R"("\n\r\t\b\f")");
-    QTest::newRow("other controls") << QByteArray("\x01\x1F\x7F", 3)
-                                    << QByteArray(R"("\u0001\u001f\u007f")");
+    QTest::newRow("other controls")
+        << QByteArray("\x01\x1F\x7F", 3) << QByteArray(R"("\u0001\u001f\u007f")");
     QTest::newRow("NUL") << QByteArray("\0", 1) << QByteArray(R"("\u0000")");
     QTest::newRow("two-byte") << QByteArray("\xC3\xA9\xC2\x80") << QByteArray(R"("\u00e9\u0080")");
     QTest::newRow("three-byte") << QByteArray("\xE2\x82\xAC\xEF\xBF\xBF")
@@ -383,7 +394,8 @@ void TestJson::prints_values_built_in_code()
     JsonObject snippet;
     snippet.emplace_back("id", JsonValue{JsonInteger{false, "7"}});
     snippet.emplace_back("title", JsonValue{std::string("Caf\xC3\xA9")});
-    snippet.emplace_back("tags", JsonValue{JsonArray{JsonValue{std::string("sql")}, JsonValue{nullptr}}});
+    snippet.emplace_back("tags",
+                         JsonValue{JsonArray{JsonValue{std::string("sql")}, JsonValue{nullptr}}});
     const JsonValue document{JsonArray{JsonValue{std::move(snippet)}}};
     QCOMPARE(QByteArray::fromStdString(print_json(document)),
              QByteArray("[\n"
@@ -405,7 +417,8 @@ void TestJson::nesting_limit_data()
     QTest::addColumn<int>("deepest_indent");
 
     // The innermost array is empty and stands one level above its own depth.
-    QTest::newRow("arrays at the limit") << nested(json_max_depth, '[', ']') << 4 * (json_max_depth - 1);
+    QTest::newRow("arrays at the limit")
+        << nested(json_max_depth, '[', ']') << 4 * (json_max_depth - 1);
     QTest::newRow("arrays past the limit") << nested(json_max_depth + 1, '[', ']') << -1;
     QTest::newRow("objects at the limit") << nested_objects(json_max_depth) << 4 * json_max_depth;
     QTest::newRow("objects past the limit") << nested_objects(json_max_depth + 1) << -1;

@@ -99,6 +99,9 @@ Connection::Connection(const QString& path)
         sqlite3_close(db);
         throw DatabaseError(message);
     }
+    // Another process reading the file (a database browser, a backup) briefly holds a lock;
+    // wait for it instead of failing the write at once.
+    sqlite3_busy_timeout(db, 5000);
 }
 
 Connection::~Connection()

@@ -46,14 +46,26 @@ std::string encode_base64(std::string_view bytes)
     std::string out((n + 2) / 3 * 4, '=');
     char* o = out.data();
     size_t i = 0;
+    // Two groups at a time while they last, then one.
+    for (; i + 6 <= n; i += 6, o += 8) {
+        const std::uint64_t v = std::uint64_t(in[i]) << 40 | std::uint64_t(in[i + 1]) << 32 |
+                                std::uint64_t(in[i + 2]) << 24 | std::uint64_t(in[i + 3]) << 16 |
+                                std::uint64_t(in[i + 4]) << 8 | in[i + 5];
+        std::memcpy(o, pair_table[v >> 36].data(), 2);
+        std::memcpy(o + 2, pair_table[(v >> 24) & 0xFFF].data(), 2);
+        std::memcpy(o + 4, pair_table[(v >> 12) & 0xFFF].data(), 2);
+        std::memcpy(o + 6, pair_table[v & 0xFFF].data(), 2);
+    }
     for (; i + 3 <= n; i += 3, o += 4) {
-        const std::uint32_t v = std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
+        const std::uint32_t v =
+            std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
         std::memcpy(o, pair_table[v >> 12].data(), 2);
         std::memcpy(o + 2, pair_table[v & 0xFFF].data(), 2);
     }
     if (i < n) {
         const bool two = i + 1 < n;
-        const std::uint32_t v = std::uint32_t(in[i]) << 16 | (two ? std::uint32_t(in[i + 1]) << 8 : 0);
+        const std::uint32_t v =
+            std::uint32_t(in[i]) << 16 | (two ? std::uint32_t(in[i + 1]) << 8 : 0);
         o[0] = alphabet[v >> 18];
         o[1] = alphabet[(v >> 12) & 0x3F];
         if (two)
@@ -80,8 +92,8 @@ void Base64Decoder::feed(std::string_view piece, std::string& out)
                                    c = decode_table[in[i + 2]], d = decode_table[in[i + 3]];
                 if ((a | b | c | d) & (padding_byte | skipped_byte))
                     break;
-                const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 |
-                                        std::uint32_t(c) << 6 | d;
+                const std::uint32_t v =
+                    std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | d;
                 o[0] = static_cast<char>(v >> 16);
                 o[1] = static_cast<char>(v >> 8);
                 o[2] = static_cast<char>(v);

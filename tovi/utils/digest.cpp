@@ -6,7 +6,8 @@ namespace {
 
 std::string digest_hex(std::string_view bytes, QCryptographicHash::Algorithm algorithm)
 {
-    return QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), algorithm)
+    return QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())),
+                                    algorithm)
         .toHex()
         .toStdString();
 }

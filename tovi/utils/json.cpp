@@ -85,9 +85,10 @@ double out_of_range_value(std::string_view number)
         const bool exponent_negative = exponent.front() == '-';
         if (exponent.front() == '-' || exponent.front() == '+')
             exponent.remove_prefix(1);
+        // Saturates: past any double's range only the sign of the magnitude matters.
         long long value = 0;
         for (const char c : exponent)
-            value = std::min(value * 10 + (c - '0'), 1'000'000'000LL); // saturate: only the sign matters
+            value = std::min(value * 10 + (c - '0'), 1'000'000'000LL);
         magnitude += exponent_negative ? -value : value;
     }
     const double result = magnitude >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
@@ -263,7 +264,8 @@ private:
                 member_stack.emplace_back(std::move(name), std::move(value));
         } while (next_element('}'));
         const auto begin_at = member_stack.begin() + static_cast<std::ptrdiff_t>(first);
-        JsonObject members(std::make_move_iterator(begin_at), std::make_move_iterator(member_stack.end()));
+        JsonObject members(std::make_move_iterator(begin_at),
+                           std::make_move_iterator(member_stack.end()));
         member_stack.erase(begin_at, member_stack.end());
         return JsonValue{std::move(members)};
     }
@@ -494,8 +496,10 @@ class Printer {
 public:
     std::string take(const JsonValue& value)
     {
-        out.reserve(printed_size_bound(value, 0));
+        out.resize(printed_size_bound(value, 0));
+        at = out.data();
         write(value, 0);
+        out.resize(static_cast<size_t>(at - out.data()));
         return std::move(out);
     }
 
@@ -506,50 +510,43 @@ private:
                    value.data);
     }
 
-    void write(std::nullptr_t, size_t)
-    {
-        out += "null";
-    }
+    void write(std::nullptr_t, size_t) { put("null"); }
 
-    void write(bool value, size_t)
-    {
-        out += value ? "true" : "false";
-    }
+    void write(bool value, size_t) { put(value ? "true" : "false"); }
 
     void write(const JsonInteger& value, size_t)
     {
         if (value.negative)
-            out += '-';
-        out += value.digits;
+            put('-');
+        put(value.digits);
     }
 
     void write(double value, size_t)
     {
         if (std::isnan(value)) {
-            out += "NaN";
+            put("NaN");
             return;
         }
         if (std::isinf(value)) {
-            out += value < 0 ? "-Infinity" : "Infinity";
+            put(value < 0 ? "-Infinity" : "Infinity");
             return;
         }
         // Shortest round-trip digits in scientific form, e.g. "-1.2345e+02".
         char buffer[32];
-        const char* text_end = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                             std::chars_format::scientific)
-                                   .ptr;
+        const char* text_end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
         std::string_view text(buffer, static_cast<size_t>(text_end - buffer));
         const size_t e = text.find('e');
         int exponent = 0;
         const char* exponent_start = buffer + e + 1 + (text[e + 1] == '+' ? 1 : 0);
         std::from_chars(exponent_start, text_end, exponent);
         if (exponent < -4 || exponent >= 16) {
-            out += text;
+            put(text);
             return;
         }
         std::string_view mantissa = text.substr(0, e);
         if (mantissa.front() == '-') {
-            out += '-';
+            put('-');
             mantissa.remove_prefix(1);
         }
         // The significant digits without the point.
@@ -559,68 +556,65 @@ private:
             if (c != '.')
                 digits[count++] = c;
         if (exponent < 0) {
-            out += "0.";
-            out.append(static_cast<size_t>(-exponent - 1), '0');
-            out.append(digits, count);
+            put("0.");
+            fill(static_cast<size_t>(-exponent - 1), '0');
+            put(std::string_view(digits, count));
             return;
         }
         const size_t whole = static_cast<size_t>(exponent) + 1;
         if (count <= whole) {
-            out.append(digits, count);
-            out.append(whole - count, '0');
-            out += ".0";
+            put(std::string_view(digits, count));
+            fill(whole - count, '0');
+            put(".0");
         } else {
-            out.append(digits, whole);
-            out += '.';
-            out.append(digits + whole, count - whole);
+            put(std::string_view(digits, whole));
+            put('.');
+            put(std::string_view(digits + whole, count - whole));
         }
     }
 
-    void write(const std::string& value, size_t)
-    {
-        write_string(value);
-    }
+    void write(const std::string& value, size_t) { write_string(value); }
 
     void write(const JsonArray& elements, size_t level)
     {
         if (elements.empty()) {
-            out += "[]";
+            put("[]");
             return;
         }
-        out += '[';
+        put('[');
         for (size_t i = 0; i < elements.size(); ++i) {
             if (i > 0)
-                out += ',';
+                put(',');
             new_line(level + 1);
             write(elements[i], level + 1);
         }
         new_line(level);
-        out += ']';
+        put(']');
     }
 
     void write(const JsonObject& members, size_t level)
     {
         if (members.empty()) {
-            out += "{}";
+            put("{}");
             return;
         }
-        out += '{';
+        put('{');
         for (size_t i = 0; i < members.size(); ++i) {
             if (i > 0)
-                out += ',';
+                put(',');
             new_line(level + 1);
             write_string(members[i].first);
-            out += ": ";
+            put(": ");
             write(members[i].second, level + 1);
         }
         new_line(level);
-        out += '}';
+        put('}');
     }
 
     void new_line(size_t level)
     {
-        out += '\n';
-        out.append(level * 4, ' ');
+        put('\n');
+        fill(level * 4, ' ');
     }
 
     void write_unicode_escape(char32_t unit)
@@ -631,12 +625,12 @@ private:
                                 hex_digits[(unit >> 8) & 0xF],
                                 hex_digits[(unit >> 4) & 0xF],
                                 hex_digits[unit & 0xF]};
-        out.append(escape, sizeof escape);
+        put(std::string_view(escape, sizeof escape));
     }
 
     void write_string(std::string_view text)
     {
-        out += '"';
+        put('"');
         const auto* s = reinterpret_cast<const unsigned char*>(text.data());
         const size_t n = text.size();
         size_t i = 0;
@@ -644,7 +638,7 @@ private:
             const size_t run = i;
             while (i < n && s[i] >= 0x20 && s[i] < 0x7F && s[i] != '"' && s[i] != '\\')
                 ++i;
-            out.append(text.data() + run, i - run);
+            put(text.substr(run, i - run));
             if (i == n)
                 break;
             const unsigned char c = s[i];
@@ -661,32 +655,32 @@ private:
                 write_unicode_escape(cp);
             }
         }
-        out += '"';
+        put('"');
     }
 
     void write_ascii_escape(unsigned char c)
     {
         switch (c) {
         case '"':
-            out += "\\\"";
+            put("\\\"");
             break;
         case '\\':
-            out += "\\\\";
+            put("\\\\");
             break;
         case '\n':
-            out += "\\n";
+            put("\\n");
             break;
         case '\r':
-            out += "\\r";
+            put("\\r");
             break;
         case '\t':
-            out += "\\t";
+            put("\\t");
             break;
         case '\b':
-            out += "\\b";
+            put("\\b");
             break;
         case '\f':
-            out += "\\f";
+            put("\\f");
             break;
         default:
             write_unicode_escape(c);
@@ -730,7 +724,23 @@ private:
         return cp;
     }
 
+    // Writing goes straight into the text, allocated in full beforehand.
+    void put(char c) { *at++ = c; }
+
+    void put(std::string_view text)
+    {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+
+    void fill(size_t count, char c)
+    {
+        std::memset(at, c, count);
+        at += count;
+    }
+
     std::string out;
+    char* at = nullptr;
 };
 
 } // namespace

@@ -39,7 +39,8 @@ using JsonObject = std::vector<JsonMember>;
 struct JsonValue {
     // Strings are UTF-8; an escaped lone surrogate is kept as its three-byte generalized UTF-8
     // form so it prints back as the same escape.
-    std::variant<std::nullptr_t, bool, JsonInteger, double, std::string, JsonArray, JsonObject> data;
+    std::variant<std::nullptr_t, bool, JsonInteger, double, std::string, JsonArray, JsonObject>
+        data;
 };
 
 // Parses exactly one JSON value from UTF-8 text. Throws JsonError with a description that

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct CardSpec {
+struct CardInfo {
     const char* title;
     const char* description;
     QString icon;
@@ -42,7 +42,7 @@ HomePage::HomePage()
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setAlignment(Qt::AlignTop); // cards keep their place when the page is tall
 
-    const CardSpec cards[] = {
+    const CardInfo cards[] = {
         {"Cheatsheets", "Offline language tutorials", QStringLiteral("\U0001F4C4"), 1},
         {"Query Snippets", "Search & filter snippets", QStringLiteral("\U0001F50D"), 5},
         {"Base64 Encoder / Decoder", "Encode and decode Base64 data", QStringLiteral("\U0001F4E6"),
@@ -52,10 +52,10 @@ HomePage::HomePage()
         {"Settings", "Configure theme and fonts", QStringLiteral("\u2699\uFE0F"), 4},
     };
     int position = 0;
-    for (const CardSpec& spec : cards) {
-        auto* card = new ToolCard(QString::fromUtf8(spec.title),
-                                  QString::fromUtf8(spec.description), spec.icon);
-        const int page = spec.page;
+    for (const CardInfo& info : cards) {
+        auto* card = new ToolCard(QString::fromUtf8(info.title),
+                                  QString::fromUtf8(info.description), info.icon);
+        const int page = info.page;
         connect(card, &ToolCard::clicked, this, [this, page] { emit nav_requested(page); });
         grid->addWidget(card, position / 2, position % 2);
         ++position;

@@ -1,0 +1,441 @@
+#include "ui/pages/devtools_page.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+// Types `text` key by key as a user would, line breaks as Return.
+void type_text(QWidget* box, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text.at(i).isHighSurrogate() ? 2 : 1;
+        const QString key = text.mid(i, length);
+        if (key == QLatin1String("\n"))
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, key, Qt::NoModifier);
+        i += length;
+    }
+}
+
+// Pastes `text` through the clipboard, the way large texts arrive.
+void paste_text(QTextEdit* box, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+QPushButton* find_button(const QWidget& page, const QString& text)
+{
+    for (QPushButton* candidate : page.findChildren<QPushButton*>())
+        if (candidate->text() == text)
+            return candidate;
+    return nullptr;
+}
+
+// One line per item of a layout, nested layouts indented: "QLabel Input:", "QTextEdit", ...
+QStringList describe(const QLayout* layout, const QString& indent = {})
+{
+    QStringList lines;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->layout()) {
+            lines << indent + item->layout()->metaObject()->className();
+            lines << describe(item->layout(), indent + "  ");
+            continue;
+        }
+        const QWidget* widget = item->widget();
+        QString line = indent + widget->metaObject()->className();
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            line += ' ' + label->text();
+        else if (const auto* button = qobject_cast<const QPushButton*>(widget))
+            line += ' ' + button->text();
+        lines << line;
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestDevToolsPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void builds_the_page();
+    void tabs_hold_their_controls_data();
+    void tabs_hold_their_controls();
+    void base64_data();
+    void base64();
+    void format_json_data();
+    void format_json();
+    void long_lines_round_trip();
+    void hostile_json_data();
+    void hostile_json();
+    void copes_with_a_hundred_megabytes();
+    void generate_hash_data();
+    void generate_hash();
+    void digest_stays_until_generate();
+    void keeps_the_last_tab_when_shown_again();
+
+private:
+    void choose_tab(const QString& title);
+    void click(const QString& text);
+
+    std::unique_ptr<DevToolsPage> page;
+};
+
+void TestDevToolsPage::init()
+{
+    page = std::make_unique<DevToolsPage>();
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+}
+
+void TestDevToolsPage::cleanup()
+{
+    page.reset();
+}
+
+void TestDevToolsPage::choose_tab(const QString& title)
+{
+    QTabBar* bar = page->tabs->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i) == title)
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+    QCOMPARE(page->tabs->tabText(page->tabs->currentIndex()), title);
+}
+
+void TestDevToolsPage::click(const QString& text)
+{
+    QPushButton* target = find_button(*page, text);
+    QVERIFY2(target, qPrintable(text));
+    QVERIFY(target->isVisible());
+    QTest::mouseClick(target, Qt::LeftButton);
+}
+
+void TestDevToolsPage::builds_the_page()
+{
+    const QMargins margins = page->layout()->contentsMargins();
+    QCOMPARE(margins, QMargins(40, 40, 40, 40));
+    QCOMPARE(describe(page->layout()), QStringList({"QLabel Developer Tools", "QTabWidget"}));
+    QCOMPARE(page->findChild<QLabel*>("page_header")->text(), "Developer Tools");
+    QCOMPARE(page->tabs->objectName(), "devtools_tabs");
+    QCOMPARE(page->tabs->count(), 3);
+    QCOMPARE(page->tabs->tabText(0), "Base64");
+    QCOMPARE(page->tabs->tabText(1), "JSON Formatter");
+    QCOMPARE(page->tabs->tabText(2), "Hash Gen");
+    QCOMPARE(page->tabs->currentIndex(), 0);
+
+    QCOMPARE(page->b64_input->placeholderText(), "Enter text here...");
+    QVERIFY(!page->b64_input->isReadOnly());
+    QVERIFY(page->b64_output->isReadOnly());
+    QCOMPARE(page->json_io->placeholderText(), "Paste JSON here...");
+    QVERIFY(!page->json_io->isReadOnly());
+    QCOMPARE(page->hash_input->placeholderText(), "");
+    QCOMPARE(page->hash_algo->count(), 2);
+    QCOMPARE(page->hash_algo->itemText(0), "MD5");
+    QCOMPARE(page->hash_algo->itemText(1), "SHA256");
+    QCOMPARE(page->hash_algo->currentText(), "MD5");
+    QVERIFY(!page->hash_algo->isEditable());
+    QVERIFY(page->hash_output->isReadOnly());
+    QCOMPARE(page->hash_output->placeholderText(), "");
+}
+
+void TestDevToolsPage::tabs_hold_their_controls_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("contents");
+
+    QTest::newRow("Base64") << 0
+                            << QStringList({"QLabel Input:", "QTextEdit", "QHBoxLayout",
+                                            "  QPushButton Encode", "  QPushButton Decode",
+                                            "QLabel Output:", "QTextEdit"});
+    QTest::newRow("JSON Formatter")
+        << 1 << QStringList({"QTextEdit", "QPushButton Format / Prettify"});
+    QTest::newRow("Hash Gen") << 2
+                              << QStringList({"QLabel Input:", "QTextEdit", "QComboBox",
+                                              "QPushButton Generate", "QLineEdit"});
+}
+
+void TestDevToolsPage::tabs_hold_their_controls()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, contents);
+    const QLayout* layout = page->tabs->widget(tab)->layout();
+    QVERIFY(qobject_cast<const QVBoxLayout*>(layout));
+    QCOMPARE(describe(layout), contents);
+}
+
+void TestDevToolsPage::base64_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("é, Encode") << "é"
+                               << "Encode"
+                               << "w6k=";
+    QTest::newRow("empty, Encode") << ""
+                                   << "Encode"
+                                   << "";
+    QTest::newRow("empty, Decode") << ""
+                                   << "Decode"
+                                   << "";
+    QTest::newRow("Hello") << "SGVsbG8="
+                           << "Decode"
+                           << "Hello";
+    QTest::newRow("blanks and line breaks") << " SG Vs\nbG\n8 =\n"
+                                            << "Decode"
+                                            << "Hello";
+    QTest::newRow("padding missing") << "SGVsbG8"
+                                     << "Decode"
+                                     << "Invalid Base64";
+    QTest::newRow("further characters") << "SGVsbG8=more text!"
+                                        << "Decode"
+                                        << "Hello";
+    QTest::newRow("= at the start of a group") << "=SGVsbG8="
+                                               << "Decode"
+                                               << "Hello";
+    QTest::newRow("= at a group boundary") << "QUJD=QUJD"
+                                           << "Decode"
+                                           << "ABCABC";
+    QTest::newRow("single data character") << "Q"
+                                           << "Decode"
+                                           << "Invalid Base64";
+    QTest::newRow("single data character and =") << "QUJDQ="
+                                                 << "Decode"
+                                                 << "Invalid Base64";
+    QTest::newRow("FF byte") << "/w=="
+                             << "Decode"
+                             << "Invalid Base64";
+    QTest::newRow("overlong sequence") << "wK8="
+                                       << "Decode"
+                                       << "Invalid Base64";
+    QTest::newRow("encoded surrogate") << "7aCA"
+                                       << "Decode"
+                                       << "Invalid Base64";
+    QTest::newRow("stray continuation byte") << "gA=="
+                                             << "Decode"
+                                             << "Invalid Base64";
+    QTest::newRow("byte-order mark kept") << "77u/SGk="
+                                          << "Decode" << QChar(0xFEFF) + QString("Hi");
+    QTest::newRow("emoji, Encode") << "a\U0001F600\nb"
+                                   << "Encode"
+                                   << "YfCfmIAKYg==";
+    QTest::newRow("emoji, Decode") << "YfCfmIAKYg=="
+                                   << "Decode"
+                                   << "a\U0001F600\nb";
+}
+
+void TestDevToolsPage::base64()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, action);
+    QFETCH(QString, expected);
+    page->b64_output->setPlainText("earlier output");
+    type_text(page->b64_input, input);
+    click(action);
+    QCOMPARE(page->b64_output->toPlainText(), expected);
+    QCOMPARE(page->b64_input->toPlainText(), input);
+}
+
+void TestDevToolsPage::format_json_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("duplicate names") << R"({"a": 1, "b": 2, "a": 3})"
+                                     << "{\n    \"a\": 3,\n    \"b\": 2\n}";
+    QTest::newRow("NaN and infinities") << "[NaN, Infinity, -Infinity]"
+                                        << "[\n    NaN,\n    Infinity,\n    -Infinity\n]";
+    QTest::newRow("1e400") << "1e400"
+                           << "Infinity";
+    QTest::newRow("-0") << "-0"
+                        << "0";
+    QTest::newRow("-0.0") << "-0.0"
+                          << "-0.0";
+    QTest::newRow("1E5") << "1E5"
+                         << "100000.0";
+    QTest::newRow("1e16") << "1e16"
+                          << "1e+16";
+    QTest::newRow("0.00001") << "0.00001"
+                             << "1e-05";
+    QTest::newRow("twenty digits") << "-98765432109876543210"
+                                   << "-98765432109876543210";
+    QTest::newRow("4300 digits") << "8" + QString(4299, '1') << "8" + QString(4299, '1');
+    QTest::newRow("4301 digits") << "8" + QString(4300, '1') << "Invalid JSON";
+    QTest::newRow("42 between blanks and line breaks") << "  \n\t 42 \n\n "
+                                                       << "42";
+    QTest::newRow("{}") << "{}"
+                        << "{}";
+    QTest::newRow("[]") << "[]"
+                        << "[]";
+    QTest::newRow("empty") << ""
+                           << "Invalid JSON";
+    QTest::newRow("[1,]") << "[1,]"
+                          << "Invalid JSON";
+    QTest::newRow("é") << "\"café\""
+                       << R"("caf\u00e9")";
+    QTest::newRow("emoji") << "[\"\U0001F600\"]"
+                           << "[\n    \"\\ud83d\\ude00\"\n]";
+    QTest::newRow("byte-order mark first") << QChar(0xFEFF) + QString("{}") << "Invalid JSON";
+    QTest::newRow("already formatted") << "{\n    \"a\": [\n        1\n    ]\n}"
+                                       << "{\n    \"a\": [\n        1\n    ]\n}";
+}
+
+void TestDevToolsPage::format_json()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    choose_tab("JSON Formatter");
+    type_text(page->json_io, input);
+    click("Format / Prettify");
+    QCOMPARE(page->json_io->toPlainText(), expected);
+
+    // The whole replacement is one step, back and forth.
+    QTest::keyClick(page->json_io, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(page->json_io->toPlainText(), input);
+    QTest::keyClick(page->json_io, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(page->json_io->toPlainText(), expected);
+}
+
+void TestDevToolsPage::long_lines_round_trip()
+{
+    // Runs without a break opportunity, megabytes long, as Base64 is.
+    const QString text = QString("0123456789").repeated(100'000) + "\u00e9";
+    paste_text(page->b64_input, text);
+    click("Encode");
+    const QString encoded = page->b64_output->toPlainText();
+    QCOMPARE(encoded.size(), (text.toUtf8().size() + 2) / 3 * 4);
+    QVERIFY(encoded.startsWith("MDEyMzQ1Njc4OTAx"));
+
+    QTest::keyClick(page->b64_input, Qt::Key_A, Qt::ControlModifier);
+    paste_text(page->b64_input, encoded);
+    QCOMPARE(page->b64_input->toPlainText(), encoded);
+    click("Decode");
+    QCOMPARE(page->b64_output->toPlainText(), text);
+}
+
+void TestDevToolsPage::hostile_json_data()
+{
+    QTest::addColumn<QString>("input");
+
+    QTest::newRow("a million open brackets") << QString(1'000'000, '[');
+    QTest::newRow("a million nested arrays") << QString(1'000'000, '[') + QString(1'000'000, ']');
+    QTest::newRow("5000-digit integer") << "[" + QString(5000, '9') + "]";
+}
+
+void TestDevToolsPage::hostile_json()
+{
+    QFETCH(QString, input);
+    choose_tab("JSON Formatter");
+    paste_text(page->json_io, input);
+    QCOMPARE(page->json_io->document()->characterCount() - 1, input.size());
+    click("Format / Prettify");
+    QCOMPARE(page->json_io->toPlainText(), "Invalid JSON");
+    QTest::keyClick(page->json_io, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(page->json_io->toPlainText() == input);
+}
+
+void TestDevToolsPage::copes_with_a_hundred_megabytes()
+{
+    // A page never shown, so that Qt lays out none of the text (about half a second per
+    // megabyte on screen): the page's own handling is what is under test.
+    DevToolsPage unshown;
+    // Lines of a long array that fails only at its very end.
+    const QString line = '"' + QString(96, 'x') + "\",\n";
+    const QString input = "[\n" + line.repeated(100'000'000 / line.size()) + "]";
+    paste_text(unshown.json_io, input);
+    QCOMPARE(unshown.json_io->document()->characterCount() - 1, input.size());
+    QPushButton* format_button = find_button(unshown, "Format / Prettify");
+    QVERIFY(format_button);
+    QTest::mouseClick(format_button, Qt::LeftButton);
+    QCOMPARE(unshown.json_io->toPlainText(), "Invalid JSON");
+    QTest::keyClick(unshown.json_io, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(unshown.json_io->toPlainText() == input);
+}
+
+void TestDevToolsPage::generate_hash_data()
+{
+    QTest::addColumn<QString>("algorithm");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("MD5 of nothing") << "MD5"
+                                    << ""
+                                    << "d41d8cd98f00b204e9800998ecf8427e";
+    QTest::newRow("SHA256 of nothing")
+        << "SHA256"
+        << ""
+        << "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    QTest::newRow("MD5 of abc") << "MD5"
+                                << "abc"
+                                << "900150983cd24fb0d6963f7d28e17f72";
+    QTest::newRow("SHA256 of abc")
+        << "SHA256"
+        << "abc"
+        << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    QTest::newRow("MD5 of é, as UTF-8") << "MD5"
+                                        << "é"
+                                        << "66ddcd97cfdeabb2f6fb8a999b4bc76f";
+    QTest::newRow("SHA256 of two lines, LF between")
+        << "SHA256"
+        << "a\nb"
+        << "7e18f737311b2dc3b2f269dd78396b0351f14fb66efa879f768cb23181883c78";
+}
+
+void TestDevToolsPage::generate_hash()
+{
+    QFETCH(QString, algorithm);
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    choose_tab("Hash Gen");
+    type_text(page->hash_input, input);
+    if (algorithm != page->hash_algo->currentText())
+        QTest::keyClick(page->hash_algo, Qt::Key_Down);
+    QCOMPARE(page->hash_algo->currentText(), algorithm);
+    click("Generate");
+    QCOMPARE(page->hash_output->text(), expected);
+}
+
+void TestDevToolsPage::digest_stays_until_generate()
+{
+    choose_tab("Hash Gen");
+    type_text(page->hash_input, "abc");
+    click("Generate");
+    const QString md5 = "900150983cd24fb0d6963f7d28e17f72";
+    QCOMPARE(page->hash_output->text(), md5);
+
+    QTest::keyClick(page->hash_algo, Qt::Key_Down);
+    QCOMPARE(page->hash_algo->currentText(), "SHA256");
+    QCOMPARE(page->hash_output->text(), md5);
+    type_text(page->hash_input, "d");
+    QCOMPARE(page->hash_output->text(), md5);
+
+    click("Generate");
+    QCOMPARE(page->hash_output->text(),
+             "88d4266fd4e6338d13b845fcf289579d209c897823b9217da3e161936f031589");
+}
+
+void TestDevToolsPage::keeps_the_last_tab_when_shown_again()
+{
+    choose_tab("JSON Formatter");
+    page->hide();
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QCOMPARE(page->tabs->currentIndex(), 1);
+}
+
+QTEST_MAIN(TestDevToolsPage)
+#include "tst_devtools_page.moc"
