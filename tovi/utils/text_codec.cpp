@@ -131,9 +131,3 @@ std::string_view TextFile::text(TextEncoding encoding)
     }
     return decoded;
 }
-
-std::string read_text_file(const QString& path, TextEncoding encoding)
-{
-    TextFile file(path);
-    return std::string(file.text(encoding));
-}

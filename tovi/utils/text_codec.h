@@ -19,10 +19,6 @@ bool is_valid_utf8(std::string_view bytes);
 // Throws std::runtime_error when the bytes are not valid in `encoding`.
 std::string decode_to_utf8(QByteArrayView bytes, TextEncoding encoding);
 
-// Reads a whole file and decodes it as decode_to_utf8 does. Throws std::runtime_error naming
-// the file when it cannot be opened, read or decoded.
-std::string read_text_file(const QString& path, TextEncoding encoding);
-
 // A whole text file as UTF-8, mapped rather than copied when it already is UTF-8, so reading a
 // large seed file costs no second copy.
 class TextFile {

@@ -39,6 +39,8 @@ QString ThemeManager::get_style(const QString& theme_name)
         current_theme = theme_name;
     if (!QFileInfo::exists(base_qss_path))
         return QString();
-    const std::string text = read_text_file(base_qss_path, TextEncoding::System);
-    return fill_style_template(QString::fromStdString(text), current_palette());
+    TextFile file(base_qss_path);
+    const std::string_view text = file.text(TextEncoding::System);
+    return fill_style_template(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                               current_palette());
 }
