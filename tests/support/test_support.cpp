@@ -10,25 +10,26 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-StdoutCapture::StdoutCapture() : path(folder.filePath(QStringLiteral("stdout.txt")))
+StdoutCapture::StdoutCapture(int captured_fd)
+    : captured_fd(captured_fd), path(folder.filePath(QStringLiteral("output.txt")))
 {
-    std::fflush(stdout);
-    saved_stdout = dup(STDOUT_FILENO);
+    std::fflush(nullptr);
+    saved_fd = dup(captured_fd);
     const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, STDOUT_FILENO);
+    dup2(fd, captured_fd);
     close(fd);
 }
 
 StdoutCapture::~StdoutCapture()
 {
-    std::fflush(stdout);
-    dup2(saved_stdout, STDOUT_FILENO);
-    close(saved_stdout);
+    std::fflush(nullptr);
+    dup2(saved_fd, captured_fd);
+    close(saved_fd);
 }
 
 QStringList StdoutCapture::lines() const
 {
-    std::fflush(stdout);
+    std::fflush(nullptr);
     QStringList lines = QString::fromUtf8(read_file(path)).split('\n');
     lines.removeLast(); // the text after the last line feed
     return lines;

@@ -4,10 +4,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// Captures what the program writes to standard output (file descriptor 1) while it lives.
+// Captures what the program writes to standard output (file descriptor 1), or to another file
+// descriptor such as standard error (2), while it lives.
 class StdoutCapture {
 public:
-    StdoutCapture();
+    explicit StdoutCapture(int captured_fd = 1);
     ~StdoutCapture();
     StdoutCapture(const StdoutCapture&) = delete;
     StdoutCapture& operator=(const StdoutCapture&) = delete;
@@ -16,7 +17,8 @@ public:
     QStringList lines() const;
 
 private:
-    int saved_stdout;
+    int captured_fd;
+    int saved_fd;
     QTemporaryDir folder;
     QString path;
 };

@@ -5,9 +5,26 @@
 #include "utils/console.h"
 #include "utils/theme_manager.h"
 
-#include <QApplication>
-
 #include <exception>
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    // Whatever the handler had done before it failed stays done; its session and other
+    // resources were released on the way out. The event did reach its handler, so it counts as
+    // handled and goes nowhere else.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        print_error("Action abandoned: " + QString::fromUtf8(error.what()));
+    } catch (...) {
+        print_error(QStringLiteral("Action abandoned: unknown failure"));
+    }
+    return true;
+}
 
 namespace {
 
@@ -20,7 +37,7 @@ int start(int argc, char** argv, const std::function<void(MainWindow&)>& on_show
     ThemeManager themes;
     theme_manager = &themes;
 
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovi"));
 
     seed_reporting_failure(database);
