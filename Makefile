@@ -1,5 +1,9 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
+# The tests of the plain fallbacks run in a second build without the optional highlighter and
+# Markdown converter; only what they need is built there.
+LEAN_BUILD ?= $(BUILD)-lean
+LEAN_TESTS = highlighting
 
 .PHONY: all deps build run test bench screenshots install clean
 
@@ -19,6 +23,11 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
+	cmake -S . -B $(LEAN_BUILD) -G Ninja $(CMAKE_FLAGS) -DTOVI_BUILD_BENCH=OFF \
+	  -DTOVI_WITH_SOURCE_HIGHLIGHT=OFF -DTOVI_WITH_CMARK_GFM=OFF
+	cmake --build $(LEAN_BUILD) --target tovi $(addprefix tst_,$(LEAN_TESTS))
+	cd $(LEAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure \
+	  -R '^($(subst $(eval) ,|,$(LEAN_TESTS)))$$'
 
 bench: build
 	for b in $(BUILD)/bench/bench_*; do $$b; done
@@ -30,4 +39,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(LEAN_BUILD)

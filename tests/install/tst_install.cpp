@@ -73,7 +73,8 @@ void TestInstall::installed_program_starts()
     QCOMPARE(install.exitCode(), 0);
     for (const char* file :
          {"/bin/tovi", "/share/tovi/language_cheatsheet.json", "/share/tovi/queries_snippets.json",
-          "/share/tovi/glossary.json", "/share/tovi/tovi/resources/style.qss"})
+          "/share/tovi/glossary.json", "/share/tovi/tovi/resources/style.qss",
+          "/share/tovi/tovi/resources/highlight/lang.map"})
         QVERIFY2(QFileInfo::exists(prefix.path() + file), file);
 
     // Each change exists only in the installed data, so the outcome shows where the program looked.

@@ -1,13 +1,236 @@
 #include "utils/highlighting.h"
 
-// Without the highlighter and the converter the text is shown as it stands, escaped so that
-// `#include <stdio.h>` or `a<b` keeps every character.
-QString highlight_code(const QString& code, const QString& /*lexer_name*/, const QString& /*style*/)
+#include <functional>
+
+#if TOVI_WITH_SOURCE_HIGHLIGHT
+#include "utils/resource_utils.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+#include <srchilite/langmap.h>
+#include <srchilite/settings.h>
+#include <srchilite/sourcehighlight.h>
+#include <sstream>
+#include <stdexcept>
+#endif
+
+#if TOVI_WITH_CMARK_GFM
+#include <QByteArray>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+#include <memory>
+#include <vector>
+#endif
+
+namespace {
+
+// Turns pieces of code into fragments in one colour scheme. Made anew by every adapter call, so
+// that a Markdown text with many code blocks reads the scheme once.
+using CodeFormatter = std::function<QString(const QString& code, const QString& lexer_name)>;
+
+// Without the highlighter the code is shown as it stands, escaped so that `#include <stdio.h>`
+// or `a<b` keeps every character.
+QString plain_code(const QString& code)
 {
     return QStringLiteral("<pre><code>") + code.toHtmlEscaped() + QStringLiteral("</code></pre>");
 }
 
+#if TOVI_WITH_SOURCE_HIGHLIGHT
+
+// The program's own style, language and output definitions, installed beside the style sheet.
+QString data_folder()
+{
+    return get_resource_path(QStringLiteral("tovi/resources/highlight"));
+}
+
+std::string native_path(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// The style file of a scheme. Only plain names are looked up, so a name can never reach
+// another folder.
+std::string style_file(const QString& folder, const QString& style)
+{
+    const bool plain_name =
+        !style.isEmpty() && std::all_of(style.begin(), style.end(), [](QChar c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        });
+    const QString file = style + QStringLiteral(".style");
+    if (!plain_name || !QFileInfo::exists(folder + '/' + file))
+        throw std::runtime_error("unknown highlight style: " + style.toStdString());
+    return file.toStdString();
+}
+
+// The definition file of a lexer name: the program's map names it, the file lies in the
+// program's folder or else among Source-highlight's own definitions. A name the map does not
+// know, the empty name included, gets the plain-text definition.
+std::string language_file(srchilite::LangMap& map, const QString& folder, const QString& lexer_name)
+{
+    std::string file = map.getFileName(lexer_name.toStdString());
+    if (file.empty())
+        file = map.getFileName("text");
+    const QString own = folder + '/' + QString::fromStdString(file);
+    if (QFileInfo::exists(own))
+        return native_path(own);
+    return srchilite::Settings::getDefaultDataDir() + '/' + file;
+}
+
+CodeFormatter make_code_formatter(const QString& style)
+{
+    const QString folder = data_folder();
+    // A program installed without its definitions still shows code, uncoloured.
+    if (!QFileInfo::exists(folder + QStringLiteral("/lang.map")))
+        return [](const QString& code, const QString&) { return plain_code(code); };
+
+    auto highlighter = std::make_shared<srchilite::SourceHighlight>("fragment.outlang");
+    highlighter->setDataDir(native_path(folder));
+    highlighter->setStyleFile(style_file(folder, style));
+    highlighter->setGenerateEntireDoc(false);
+    highlighter->setOptimize(true);
+    highlighter->initialize();
+    auto map = std::make_shared<srchilite::LangMap>(native_path(folder), "lang.map");
+    map->open();
+    return [highlighter, map, folder](const QString& code, const QString& lexer_name) {
+        std::istringstream input(code.toStdString());
+        std::ostringstream output;
+        highlighter->highlight(input, output, language_file(*map, folder, lexer_name));
+        return QString::fromStdString(output.str());
+    };
+}
+
+#else
+
+CodeFormatter make_code_formatter(const QString& /*style*/)
+{
+    return [](const QString& code, const QString&) { return plain_code(code); };
+}
+
+#endif
+
+#if TOVI_WITH_CMARK_GFM
+
+template <typename T, void (*release)(T*)> struct Releaser {
+    void operator()(T* pointer) const { release(pointer); }
+};
+using ParserHandle = std::unique_ptr<cmark_parser, Releaser<cmark_parser, cmark_parser_free>>;
+using NodeHandle = std::unique_ptr<cmark_node, Releaser<cmark_node, cmark_node_free>>;
+
+void release_text(char* text)
+{
+    cmark_get_default_mem_allocator()->free(text);
+}
+using TextHandle = std::unique_ptr<char, Releaser<char, release_text>>;
+
+QString literal_of(cmark_node* node)
+{
+    const char* literal = cmark_node_get_literal(node);
+    return literal ? QString::fromUtf8(literal) : QString();
+}
+
+// The language named after an opening fence: its first word, lower-cased (```Python title).
+QString fence_language(cmark_node* node)
+{
+    const char* info = cmark_node_get_fence_info(node);
+    if (!info)
+        return QString();
+    return QString::fromUtf8(info)
+        .section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty)
+        .toLower();
+}
+
+// Puts `replacement` where `node` stood and frees `node`.
+void replace_node(cmark_node* node, cmark_node* replacement)
+{
+    cmark_node_replace(node, replacement);
+    cmark_node_free(node);
+}
+
+// Rewrites the tree before it is rendered: code blocks become custom blocks holding the
+// highlighted fragment, which the renderer copies as it stands. Raw HTML in the Markdown is
+// shown as text, a block of it coloured as HTML source, so a tutorial cannot inject markup and
+// no character of it is lost.
+void colour_code_blocks(cmark_node* document, const CodeFormatter& format)
+{
+    std::vector<cmark_node*> nodes;
+    cmark_iter* iter = cmark_iter_new(document);
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node* node = cmark_iter_get_node(iter);
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (event == CMARK_EVENT_ENTER &&
+            (type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HTML_BLOCK ||
+             type == CMARK_NODE_HTML_INLINE))
+            nodes.push_back(node);
+    }
+    cmark_iter_free(iter);
+
+    for (cmark_node* node : nodes) {
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (type == CMARK_NODE_HTML_INLINE) {
+            cmark_node* text = cmark_node_new(CMARK_NODE_TEXT);
+            cmark_node_set_literal(text, cmark_node_get_literal(node));
+            replace_node(node, text);
+            continue;
+        }
+        const QString language =
+            type == CMARK_NODE_CODE_BLOCK ? fence_language(node) : QStringLiteral("html");
+        // The block's text ends with the line break before the closing fence, which a
+        // preformatted block would show as an empty last line.
+        QString code = literal_of(node);
+        if (code.endsWith(QLatin1Char('\n')))
+            code.chop(1);
+        const QByteArray fragment = format(code, language).toUtf8();
+        cmark_node* block = cmark_node_new(CMARK_NODE_CUSTOM_BLOCK);
+        cmark_node_set_on_enter(block, fragment.constData());
+        replace_node(node, block);
+    }
+}
+
+// A rich-text view draws a table without lines unless the table asks for them.
+QString with_table_borders(QString html)
+{
+    return html.replace(
+        QStringLiteral("<table>"),
+        QStringLiteral("<table border='1' cellspacing='0' cellpadding='6' "
+                       "style='border-collapse: collapse; border-color: #808080;'>"));
+}
+
+#endif
+
+} // namespace
+
+QString highlight_code(const QString& code, const QString& lexer_name, const QString& style)
+{
+    return make_code_formatter(style)(code, lexer_name);
+}
+
+#if TOVI_WITH_CMARK_GFM
+
+QString render_markdown(const QString& text, const QString& style)
+{
+    const CodeFormatter format = make_code_formatter(style);
+    cmark_gfm_core_extensions_ensure_registered();
+    ParserHandle parser(cmark_parser_new(CMARK_OPT_DEFAULT));
+    cmark_parser_attach_syntax_extension(parser.get(), cmark_find_syntax_extension("table"));
+    const QByteArray markdown = text.toUtf8();
+    cmark_parser_feed(parser.get(), markdown.constData(), static_cast<size_t>(markdown.size()));
+    const NodeHandle document(cmark_parser_finish(parser.get()));
+    colour_code_blocks(document.get(), format);
+    const TextHandle html(cmark_render_html(document.get(), CMARK_OPT_DEFAULT,
+                                            cmark_parser_get_syntax_extensions(parser.get())));
+    return with_table_borders(QString::fromUtf8(html.get()));
+}
+
+#else
+
+// Without the converter the Markdown is shown as it stands, escaped like plain code.
 QString render_markdown(const QString& text, const QString& /*style*/)
 {
     return QStringLiteral("<pre>") + text.toHtmlEscaped() + QStringLiteral("</pre>");
 }
+
+#endif

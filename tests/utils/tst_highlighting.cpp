@@ -1,0 +1,386 @@
+// The highlighting adapters, with or without the highlighter and the Markdown converter: the
+// build decides which path is tested, and `make test` builds both.
+#include "support/test_support.h"
+#include "utils/highlighting.h"
+#include "utils/resource_utils.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+
+// The code a fragment shows: its tags removed and its entities decoded.
+QString shown_text(QString html)
+{
+    html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return html.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
+// The colour of the span that holds exactly `token` (as it stands in HTML), or the empty text.
+QString colour_of(const QString& html, const QString& token)
+{
+    const QRegularExpression span(
+        QStringLiteral("<span style=\"(?:[^\"]*; )?color: (#[0-9a-f]{6})[^\"]*\">") +
+        QRegularExpression::escape(token) + QStringLiteral("</span>"));
+    return span.match(html).captured(1);
+}
+
+QString without_styles(QString html)
+{
+    return html.remove(QRegularExpression(QStringLiteral(" style=\"[^\"]*\"")));
+}
+
+QString golden(const QString& name)
+{
+    return QString::fromUtf8(read_file(QStringLiteral(TOVI_GOLDEN_DIR "/") + name));
+}
+
+const QString SQL_SNIPPET = QStringLiteral("SELECT name, count(*) AS orders\n"
+                                           "FROM users -- only active ones\n"
+                                           "WHERE age >= 18 AND city <> 'Oslo & Bergen'\n"
+                                           "\tGROUP BY name;");
+
+const QString UNICODE_CODE =
+    QStringLiteral("if a<b && c>d:\n"
+                   "\tx = \"caf\u00e9\u00a0\U0001F600\u2028\u05e9\u05dc\u05d5\u05dd\"\n"
+                   "\n"
+                   "    # <stdio.h> &amp; trailing   ");
+
+} // namespace
+
+class TestHighlighting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fallbacks_keep_every_character_data();
+    void fallbacks_keep_every_character();
+    void golden_fragment_per_scheme_data();
+    void golden_fragment_per_scheme();
+    void every_lexer_colours_its_language_data();
+    void every_lexer_colours_its_language();
+    void unknown_lexer_colours_nothing_data();
+    void unknown_lexer_colours_nothing();
+    void fragment_keeps_text_and_whitespace_data();
+    void fragment_keeps_text_and_whitespace();
+    void schemes_differ_only_in_style_attributes();
+    void unknown_scheme_throws_data();
+    void unknown_scheme_throws();
+    void missing_definitions_show_plain_code();
+    void markdown_renders_heading_table_and_coloured_code();
+    void markdown_odd_input_data();
+    void markdown_odd_input();
+    void markdown_of_a_megabyte();
+};
+
+void TestHighlighting::fallbacks_keep_every_character_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("comparison") << "if a<b: print(a>b)";
+    QTest::newRow("include") << "#include <stdio.h>";
+    QTest::newRow("entity stays text") << "&amp; & &lt;";
+    QTest::newRow("markdown marks") << "# Title\n\n| a | b |\n```sql\nSELECT 1;\n```";
+    QTest::newRow("empty") << "";
+}
+
+void TestHighlighting::fallbacks_keep_every_character()
+{
+#if TOVI_WITH_SOURCE_HIGHLIGHT && TOVI_WITH_CMARK_GFM
+    QSKIP("built with the highlighter and the converter");
+#endif
+    QFETCH(QString, text);
+    const QString escaped = text.toHtmlEscaped();
+#if !TOVI_WITH_SOURCE_HIGHLIGHT
+    QCOMPARE(highlight_code(text, QStringLiteral("python")),
+             QStringLiteral("<pre><code>") + escaped + QStringLiteral("</code></pre>"));
+    QCOMPARE(shown_text(highlight_code(text, QStringLiteral("sql"), QStringLiteral("friendly"))),
+             text);
+#endif
+#if !TOVI_WITH_CMARK_GFM
+    QCOMPARE(render_markdown(text, QStringLiteral("monokai")),
+             QStringLiteral("<pre>") + escaped + QStringLiteral("</pre>"));
+#endif
+}
+
+void TestHighlighting::golden_fragment_per_scheme_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::newRow("monokai") << "monokai";
+    QTest::newRow("friendly") << "friendly";
+}
+
+void TestHighlighting::golden_fragment_per_scheme()
+{
+#if !TOVI_WITH_SOURCE_HIGHLIGHT
+    QSKIP("built without the highlighter");
+#endif
+    QFETCH(QString, style);
+    QCOMPARE(highlight_code(SQL_SNIPPET, QStringLiteral("sql"), style) + '\n',
+             golden(QStringLiteral("sql_%1.html").arg(style)));
+}
+
+void TestHighlighting::every_lexer_colours_its_language_data()
+{
+    // Tokens as they stand in the fragment; the empty text where the language has no such token.
+    QTest::addColumn<QString>("lexer");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("string");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("comment");
+
+    const auto row = [](const char* lexer, const char* code, const char* keyword,
+                        const char* string, const char* number, const char* comment) {
+        QTest::newRow(lexer) << lexer << code << keyword << string << number << comment;
+    };
+    row("sql", "SELECT name FROM users WHERE age > 42 AND city = 'Oslo'; -- adults", "SELECT",
+        "'Oslo'", "42", "-- adults");
+    row("cypher", "MATCH (u:User) WHERE u.age > 42 AND u.city = 'Oslo' RETURN u // adults", "MATCH",
+        "'Oslo'", "42", "// adults");
+    row("graphql", "query Users { users(first: 42, city: \"Oslo\") { name } } # adults", "query",
+        "\"Oslo\"", "42", "# adults");
+    row("js", "const total = 42; if (name === \"Oslo\") { return total; } // adults", "const",
+        "\"Oslo\"", "42", "// adults");
+    row("javascript", "let total = 42; while (name !== 'Oslo') { break; } // adults", "while",
+        "'Oslo'", "42", "// adults");
+    row("redis", "SET user:1 \"Oslo\" EX 42 # adults", "SET", "\"Oslo\"", "42", "# adults");
+    row("python", "def adults(users):\n    return 42  # adults\nprint(\"Oslo\")", "def", "\"Oslo\"",
+        "42", "# adults");
+    row("csharp", "int total = 42; if (name == \"Oslo\") { return total; } // adults", "if",
+        "\"Oslo\"", "42", "// adults");
+    row("rust", "fn main() { let total = 42; println!(\"Oslo\"); } // adults", "let", "\"Oslo\"",
+        "42", "// adults");
+    row("kusto", "Users | where age > 42 and city == \"Oslo\" | project name // adults", "where",
+        "\"Oslo\"", "42", "// adults");
+    row("typescript", "const total: number = 42; if (name === \"Oslo\") { return; } // adults",
+        "const", "\"Oslo\"", "42", "// adults");
+    row("html", "<!-- adults --><p class=\"city\">Oslo</p>", "&lt;p", "\"city\"", "",
+        "&lt;!-- adults --&gt;");
+    row("julia", "function adults(users)\n    return 42  # adults\nend\nprintln(\"Oslo\")",
+        "function", "\"Oslo\"", "42", "# adults");
+    row("c", "int main(void) { printf(\"Oslo\"); return 42; } /* adults */", "return", "\"Oslo\"",
+        "42", "/* adults */");
+    row("bash", "if [ \"$age\" -gt 42 ]; then echo \"Oslo\"; fi # adults", "then", "\"Oslo\"", "42",
+        "# adults");
+    row("git", "git commit -m \"Oslo\" # adults\ngit log -n 42", "git", "\"Oslo\"", "42",
+        "# adults");
+    row("go", "func main() { total := 42; fmt.Println(\"Oslo\") } // adults", "func", "\"Oslo\"",
+        "42", "// adults");
+    row("kotlin", "fun main() { val total = 42; println(\"Oslo\") } // adults", "val", "\"Oslo\"",
+        "42", "// adults");
+    row("swift", "func main() { let total = 42; print(\"Oslo\") } // adults", "let", "\"Oslo\"",
+        "42", "// adults");
+    row("php", "<?php $total = 42; if ($name == \"Oslo\") { echo $total; } // adults", "echo",
+        "\"Oslo\"", "42", "// adults");
+    row("ruby", "def adults(users) users.select { |u| u.age > 42 } end # adults\nputs \"Oslo\"",
+        "def", "\"Oslo\"", "42", "# adults");
+    row("scala", "object Main { val total = 42; println(\"Oslo\") } // adults", "val", "\"Oslo\"",
+        "42", "// adults");
+}
+
+void TestHighlighting::every_lexer_colours_its_language()
+{
+#if !TOVI_WITH_SOURCE_HIGHLIGHT
+    QSKIP("built without the highlighter");
+#endif
+    QFETCH(QString, lexer);
+    QFETCH(QString, code);
+    const QString html = highlight_code(code, lexer, QStringLiteral("monokai"));
+    QCOMPARE(shown_text(html), code);
+
+    // Monokai's colours for the four kinds of token.
+    QFETCH(QString, keyword);
+    QFETCH(QString, string);
+    QFETCH(QString, number);
+    QFETCH(QString, comment);
+    const std::array<std::pair<QString, QString>, 4> expected{
+        {{keyword, QStringLiteral("#66d9ef")},
+         {string, QStringLiteral("#e6db74")},
+         {number, QStringLiteral("#ae81ff")},
+         {comment, QStringLiteral("#959077")}}};
+    for (const auto& [token, colour] : expected) {
+        if (!token.isEmpty())
+            QVERIFY2(colour_of(html, token) == colour,
+                     qPrintable(QStringLiteral("%1 is not %2 in %3").arg(token, colour, html)));
+    }
+}
+
+void TestHighlighting::unknown_lexer_colours_nothing_data()
+{
+    QTest::addColumn<QString>("lexer");
+    QTest::newRow("plain text") << "text";
+    QTest::newRow("empty name") << "";
+    QTest::newRow("unknown language") << "klingon";
+    QTest::newRow("upper case is another name") << "SQL";
+    QTest::newRow("path") << "../monokai";
+}
+
+void TestHighlighting::unknown_lexer_colours_nothing()
+{
+    QFETCH(QString, lexer);
+    for (const QString& style : {QStringLiteral("monokai"), QStringLiteral("friendly")}) {
+        const QString html = highlight_code(SQL_SNIPPET, lexer, style);
+        QCOMPARE(shown_text(html), SQL_SNIPPET);
+        QVERIFY2(!html.contains(QStringLiteral("<span")), qPrintable(html));
+        QCOMPARE(html, highlight_code(SQL_SNIPPET, QStringLiteral("text"), style));
+    }
+}
+
+void TestHighlighting::fragment_keeps_text_and_whitespace_data()
+{
+    QTest::addColumn<QString>("lexer");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("python, odd unicode") << "python" << UNICODE_CODE;
+    QTest::newRow("html of html") << "html"
+                                  << "<a href=\"x?a=1&b=2\">a &lt; b</a>\r\n";
+    QTest::newRow("one line") << "sql"
+                              << "SELECT 1";
+    QTest::newRow("empty") << "c"
+                           << "";
+    QTest::newRow("blank lines only") << "go"
+                                      << "\n\n\n";
+    QTest::newRow("unclosed string") << "c"
+                                     << "printf(\"never closed\n/* nor this";
+}
+
+void TestHighlighting::fragment_keeps_text_and_whitespace()
+{
+    QFETCH(QString, lexer);
+    QFETCH(QString, code);
+    const QString html = highlight_code(code, lexer);
+    QVERIFY2(html.startsWith(QStringLiteral("<pre")), qPrintable(html));
+    QVERIFY(html.endsWith(QStringLiteral("</code></pre>")));
+    QVERIFY2(!html.contains(QStringLiteral("class=")), qPrintable(html));
+    // A carriage return before a line feed may go: the line break shows either way.
+    QCOMPARE(shown_text(html).remove('\r'), QString(code).remove('\r'));
+}
+
+void TestHighlighting::schemes_differ_only_in_style_attributes()
+{
+#if !TOVI_WITH_SOURCE_HIGHLIGHT
+    QSKIP("built without the highlighter");
+#endif
+    const QString dark = highlight_code(SQL_SNIPPET, QStringLiteral("sql"));
+    const QString light =
+        highlight_code(SQL_SNIPPET, QStringLiteral("sql"), QStringLiteral("friendly"));
+    QVERIFY(dark != light);
+    QCOMPARE(dark, highlight_code(SQL_SNIPPET, QStringLiteral("sql"), QStringLiteral("monokai")));
+    QCOMPARE(without_styles(dark), without_styles(light));
+}
+
+void TestHighlighting::unknown_scheme_throws_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::newRow("unknown") << "solarized";
+    QTest::newRow("empty") << "";
+    QTest::newRow("capitalised") << "Monokai";
+    QTest::newRow("path") << "../highlight/monokai";
+}
+
+void TestHighlighting::unknown_scheme_throws()
+{
+#if !TOVI_WITH_SOURCE_HIGHLIGHT
+    QSKIP("built without the highlighter: there is no scheme to check");
+#endif
+    QFETCH(QString, style);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             highlight_code(QStringLiteral("x"), QStringLiteral("sql"), style));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             render_markdown(QStringLiteral("```sql\nx\n```"), style));
+}
+
+void TestHighlighting::missing_definitions_show_plain_code()
+{
+    Sandbox sandbox; // a resource root without the definitions
+    const QString code = QStringLiteral("a<b && c");
+    QCOMPARE(highlight_code(code, QStringLiteral("sql"), QStringLiteral("no such scheme")),
+             QStringLiteral("<pre><code>a&lt;b &amp;&amp; c</code></pre>"));
+}
+
+void TestHighlighting::markdown_renders_heading_table_and_coloured_code()
+{
+#if !TOVI_WITH_CMARK_GFM
+    QSKIP("built without the converter");
+#endif
+    const QString markdown = QStringLiteral("# Joins\n\n"
+                                            "Rows *matching* in both tables.\n\n"
+                                            "| Join | Keeps |\n|---|---|\n| INNER | matches |\n\n"
+                                            "```sql\nSELECT 1;\n```\n");
+    const QString html = render_markdown(markdown, QStringLiteral("monokai"));
+    QVERIFY(html.contains(QStringLiteral("<h1>Joins</h1>")));
+    QVERIFY(html.contains(QStringLiteral("<p>Rows <em>matching</em> in both tables.</p>")));
+    QVERIFY(html.contains(QStringLiteral("<th>Join</th>")));
+    QVERIFY(html.contains(QStringLiteral("<td>matches</td>")));
+    QVERIFY2(html.contains(QStringLiteral("<table border='1'")), qPrintable(html));
+#if TOVI_WITH_SOURCE_HIGHLIGHT
+    QCOMPARE(colour_of(html, QStringLiteral("SELECT")), QStringLiteral("#66d9ef"));
+    QCOMPARE(
+        colour_of(render_markdown(markdown, QStringLiteral("friendly")), QStringLiteral("SELECT")),
+        QStringLiteral("#007020"));
+    // The block ends where its code ends: no empty last line.
+    QVERIFY2(html.contains(QStringLiteral("</span></code></pre>")), qPrintable(html));
+#else
+    QVERIFY2(html.contains(QStringLiteral("<pre><code>SELECT 1;</code></pre>")), qPrintable(html));
+#endif
+}
+
+void TestHighlighting::markdown_odd_input_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("shown"); // must appear in the HTML, escaped as needed
+    QTest::addColumn<QString>("absent");
+
+    QTest::newRow("unclosed fence") << "Intro\n\n```python\nx = 1 < 2\nmore"
+                                    << "more"
+                                    << "```";
+    QTest::newRow("inline html shows as text") << "Press <kbd>Ctrl</kbd> now"
+                                               << "&lt;kbd&gt;"
+                                               << "<kbd>";
+    QTest::newRow("html block shows as text") << "<script>alert(1)</script>\n\nAfter"
+                                              << "&lt;script&gt;"
+                                              << "<script>";
+    QTest::newRow("fence of unknown language") << "```klingon\nQapla' 42\n```"
+                                               << "Qapla' 42"
+                                               << "<span";
+    QTest::newRow("fence without language") << "```\nplain <x>\n```"
+                                            << "plain &lt;x&gt;"
+                                            << "<span";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "<";
+    QTest::newRow("odd unicode") << "caf\u00e9\u00a0\U0001F600\u2028\u05e9\u05dc\u05d5\u05dd"
+                                 << "caf\u00e9\u00a0\U0001F600\u2028\u05e9\u05dc\u05d5\u05dd"
+                                 << "<pre";
+}
+
+void TestHighlighting::markdown_odd_input()
+{
+#if !TOVI_WITH_CMARK_GFM
+    QSKIP("built without the converter");
+#endif
+    QFETCH(QString, markdown);
+    QFETCH(QString, shown);
+    QFETCH(QString, absent);
+    const QString html = render_markdown(markdown, QStringLiteral("friendly"));
+    QVERIFY2(html.contains(shown), qPrintable(html));
+    QVERIFY2(!html.contains(absent), qPrintable(html));
+}
+
+void TestHighlighting::markdown_of_a_megabyte()
+{
+    QString markdown;
+    for (int i = 0; markdown.size() < 1'000'000; ++i)
+        markdown +=
+            QStringLiteral("## Part %1\n\nText with `code` and <b>.\n\n```c\nint x = %1;\n```\n\n")
+                .arg(i);
+    const QString html = render_markdown(markdown, QStringLiteral("monokai"));
+    QVERIFY(html.size() > markdown.size());
+    QVERIFY(html.contains(QStringLiteral("Part 9999")));
+}
+
+QTEST_APPLESS_MAIN(TestHighlighting)
+#include "tst_highlighting.moc"
