@@ -196,11 +196,7 @@ void TestPackage::packaged_program_seeds_its_database()
         seed_records(usr("share/tovi/glossary.json"))};
     QTemporaryDir home;
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.start(usr("bin/tovi"), {});
+    start_offscreen(program, usr("bin/tovi"), home.path());
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 
     const QString database = home.path() + "/.local/share/tovi/tovi.db";
