@@ -13,6 +13,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -107,6 +108,8 @@ void TestPackage::control_fields()
 {
     QCOMPARE(control_field("Package"), QString("tovi"));
     QCOMPARE(control_field("Version"), QString(TOVI_VERSION));
+    const Outcome changelog = run("gzip", {"-dc", usr("share/doc/tovi/changelog.gz")});
+    QVERIFY2(changelog.output.startsWith("tovi (" TOVI_VERSION ") "), qPrintable(changelog.output));
     QCOMPARE(QFileInfo(package).fileName(),
              "tovi_" TOVI_VERSION "_" + control_field("Architecture") + ".deb");
     // dpkg-shlibdeps found the libraries the program links; the emoji font is added by hand.
