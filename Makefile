@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 LEAN_BUILD ?= $(BUILD)-lean
 LEAN_TESTS = highlighting
 
-.PHONY: all deps build run test bench screenshots install clean
+.PHONY: all deps build run test bench screenshots install package clean
 
 all: build
 
@@ -37,6 +37,9 @@ screenshots: build
 
 install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
+
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(LEAN_BUILD)

@@ -10,6 +10,7 @@ packages="
   libbenchmark-dev
   fonts-noto-color-emoji fonts-dejavu-core
   python3 nodejs node-typescript sqlite3 jq time openssl
+  dpkg-dev file librsvg2-bin desktop-file-utils appstream lintian
 "
 
 missing=""

@@ -95,11 +95,7 @@ void TestInstall::installed_program_starts()
 
     QTemporaryDir home;
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.start(prefix.path() + "/bin/tovi", {});
+    start_offscreen(program, prefix.path() + "/bin/tovi", home.path());
     QVERIFY(program.waitForStarted());
 
     const QString database = home.path() + "/.local/share/tovi/tovi.db";

@@ -78,3 +78,12 @@ QByteArray read_file(const QString& path)
         return {};
     return file.readAll();
 }
+
+void start_offscreen(QProcess& program, const QString& executable, const QString& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(executable, {});
+}

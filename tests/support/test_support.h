@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -46,3 +47,7 @@ private:
 };
 
 QByteArray read_file(const QString& path);
+
+// Starts an installed `executable` offscreen with `home` as its home directory, so it makes its
+// database there.
+void start_offscreen(QProcess& program, const QString& executable, const QString& home);

@@ -39,6 +39,8 @@ int start(int argc, char** argv, const std::function<void(MainWindow&)>& on_show
 
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovi"));
+    // Wayland compositors find the menu entry, and so the icon, by this name.
+    QApplication::setDesktopFileName(QStringLiteral("dev.tovi_workshop.Tovi"));
 
     seed_reporting_failure(database);
 
