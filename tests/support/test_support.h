@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 // Captures what the program writes to standard output (file descriptor 1) while it lives.
 class StdoutCapture {
 public:
@@ -44,3 +46,17 @@ private:
 };
 
 QByteArray read_file(const QString& path);
+
+// While it lives, files cannot grow past `bytes`: writes beyond fail with EFBIG, as on a full
+// disk (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*saved_handler)(int);
+};
