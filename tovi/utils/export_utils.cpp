@@ -92,12 +92,12 @@ JsonValue json_of(const std::vector<ExportRecord>& records)
 // Writes the whole file through QSaveFile, so the target is replaced only after every byte is
 // on disk. Under a file-size limit Qt can report a short write as success, so the size of
 // the temporary file is checked before it replaces the target.
-void write_whole_file(const QString& path, const QByteArray& bytes)
+void write_whole_file(const QString& path, QByteArrayView bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail_writing(path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush())
         fail_writing(path, file.errorString());
     struct stat written {};
     if (fstat(file.handle(), &written) != 0 || written.st_size != bytes.size())
@@ -121,6 +121,11 @@ QByteArray csv_text(const std::vector<ExportRecord>& records)
     QByteArray out;
     if (records.empty())
         return out;
+    qsizetype estimate = 0; // a little over the UTF-8 size of ASCII text; spares regrowing
+    for (const ExportRecord& record : records)
+        for (const auto& [name, value] : record)
+            estimate += (value ? value->size() : 0) + 3;
+    out.reserve(estimate + estimate / 8);
     QStringEncoder encoder(QStringConverter::System);
     QStringList header;
     QString row;
@@ -155,14 +160,12 @@ QByteArray csv_text(const std::vector<ExportRecord>& records)
 bool export_to_json(const std::vector<ExportRecord>& records, const QString& path)
 {
     try {
-        const std::string text = print_json(json_of(records));
+        std::string text = print_json(json_of(records));
 #ifdef Q_OS_WIN
         // The printed text holds line breaks only between tokens; strings escape theirs.
-        QByteArray bytes = QByteArray::fromStdString(text).replace("\n", "\r\n");
-#else
-        const QByteArray bytes = QByteArray::fromStdString(text);
+        text = QByteArray::fromStdString(text).replace("\n", "\r\n").toStdString();
 #endif
-        write_whole_file(path, bytes);
+        write_whole_file(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
         return true;
     } catch (const std::exception& error) {
         return report_failure("Error exporting to JSON: ", error);
