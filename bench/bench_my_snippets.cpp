@@ -11,16 +11,16 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <map>
 #include <memory>
 
 namespace {
 
-constexpr int snippet_count = 100000;
-
-// A data directory with 100,000 snippets of realistic size: a title, one of a few languages,
-// about 300 bytes of code over several lines, a description with a quoted word and a comma.
+// A data directory with `snippet_count` snippets of realistic size: a title, one of a few
+// languages, about 300 bytes of code over several lines, a description with a quoted word and a
+// comma; and the page, shown, on it.
 struct Fixture {
-    Fixture()
+    explicit Fixture(int snippet_count)
     {
         qputenv("HOME", QFile::encodeName(home.path()));
         database = std::make_unique<DatabaseManager>();
@@ -53,19 +53,21 @@ struct Fixture {
     std::unique_ptr<MySnippetsPage> page;
 };
 
-// Made on first use and destroyed before the application object.
-std::unique_ptr<Fixture> shared_fixture;
+// One per snippet count, made on first use and destroyed before the application object.
+std::map<int, std::unique_ptr<Fixture>> fixtures;
 
-Fixture& fixture()
+Fixture& fixture(int snippet_count)
 {
-    if (!shared_fixture)
-        shared_fixture = std::make_unique<Fixture>();
-    return *shared_fixture;
+    std::unique_ptr<Fixture>& slot = fixtures[snippet_count];
+    if (!slot)
+        slot = std::make_unique<Fixture>(snippet_count);
+    db_manager = slot->database.get();
+    return *slot;
 }
 
 void BM_LoadSnippets(benchmark::State& state)
 {
-    MySnippetsPage& page = *fixture().page;
+    MySnippetsPage& page = *fixture(static_cast<int>(state.range(0))).page;
     for (auto _ : state) {
         page.load_snippets();
         QApplication::processEvents(); // the list lays its rows out on the next turn of the loop
@@ -76,7 +78,7 @@ void BM_LoadSnippets(benchmark::State& state)
 // only hides rows; taking one back shows some again.
 void filter_keystroke(benchmark::State& state, const QString& before, const QString& after)
 {
-    QLineEdit* filter = fixture().page->search_input;
+    QLineEdit* filter = fixture(static_cast<int>(state.range(0))).page->search_input;
     for (auto _ : state) {
         state.PauseTiming();
         filter->setText(before);
@@ -108,7 +110,7 @@ using Exporter = bool (*)(const std::vector<ExportRecord>&, const QString&);
 
 void export_all(benchmark::State& state, Exporter exporter)
 {
-    fixture();
+    fixture(static_cast<int>(state.range(0)));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("export"));
     for (auto _ : state) {
@@ -133,12 +135,24 @@ void BM_ExportCsv(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LoadSnippets)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FilterTypeFirstCharacter)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FilterTypeCharacter)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FilterBackspace)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExportJson)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadSnippets)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilterTypeFirstCharacter)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FilterTypeCharacter)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FilterBackspace)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ExportJson)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -147,6 +161,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    shared_fixture.reset();
+    fixtures.clear();
     return 0;
 }

@@ -70,8 +70,8 @@ private slots:
     void csv_fields_data();
     void csv_fields();
     void csv_keys_follow_the_first_record();
-    void csv_refuses_a_foreign_key();
-    void csv_refuses_an_unrepresentable_character();
+    void csv_refuses_bad_records_data();
+    void csv_refuses_bad_records();
     void empty_csv_export_touches_nothing();
     void odd_unicode_and_huge_text_survive_data();
     void odd_unicode_and_huge_text_survive();
@@ -145,28 +145,31 @@ void TestExportUtils::csv_keys_follow_the_first_record()
     QCOMPARE(csv_text(records), QByteArray("b,\"a,x\"\r\n1,2\r\n,3\r\n4,\r\n"));
 }
 
-void TestExportUtils::csv_refuses_a_foreign_key()
+void TestExportUtils::csv_refuses_bad_records_data()
 {
-    const QString path = folder.filePath("foreign.csv");
-    write_bytes(path, "old");
-    StdoutCapture output;
-    QVERIFY(!export_to_csv({{{"a", "1"}}, {{"a", "2"}, {"b", "3"}}}, path));
-    QCOMPARE(output.lines().size(), 1);
-    QVERIFY(output.lines().front().startsWith("Error exporting to CSV: row 2 holds the key \"b\""));
-    QCOMPARE(read_file(path), QByteArray("old"));
-}
-
-void TestExportUtils::csv_refuses_an_unrepresentable_character()
-{
+    QTest::addColumn<std::vector<ExportRecord>>("records");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("key outside the header")
+        << std::vector<ExportRecord>{{{"a", "1"}}, {{"a", "2"}, {"b", "3"}}}
+        << "Error exporting to CSV: row 2 holds the key \"b\"";
     // A lone surrogate has no encoding at all; it must fail, not become '?' or U+FFFD.
-    const QString path = folder.filePath("surrogate.csv");
-    write_bytes(path, "old");
-    StdoutCapture output;
     QString code = "a";
     code += QChar(0xd800);
-    QVERIFY(!export_to_csv({fixture_records().front(), snippet("t", "", code, "", "")}, path));
+    QTest::newRow("unrepresentable character")
+        << std::vector<ExportRecord>{fixture_records().front(), snippet("t", "", code, "", "")}
+        << "Error exporting to CSV: row 2 holds a character";
+}
+
+void TestExportUtils::csv_refuses_bad_records()
+{
+    QFETCH(std::vector<ExportRecord>, records);
+    QFETCH(QString, line);
+    const QString path = folder.filePath("refused.csv");
+    write_bytes(path, "old");
+    StdoutCapture output;
+    QVERIFY(!export_to_csv(records, path));
     QCOMPARE(output.lines().size(), 1);
-    QVERIFY(output.lines().front().startsWith("Error exporting to CSV: row 2 holds a character"));
+    QVERIFY2(output.lines().front().startsWith(line), qPrintable(output.lines().front()));
     QCOMPARE(read_file(path), QByteArray("old"));
 }
 

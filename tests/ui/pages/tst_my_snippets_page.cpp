@@ -82,6 +82,16 @@ ModalAnswerer::Answer save_as(const QString& path)
     };
 }
 
+// What the program wrote to standard output, without the test log's own lines (Qt's warnings
+// land there while the output is captured).
+QStringList program_lines(const StdoutCapture& output)
+{
+    static const QRegularExpression test_log(QStringLiteral("^(QWARN|QDEBUG|QINFO|QSYSTEM) "));
+    QStringList lines = output.lines();
+    lines.removeIf([](const QString& line) { return test_log.match(line).hasMatch(); });
+    return lines;
+}
+
 const QString saved = QStringLiteral("information|Success|Snippet saved successfully!");
 
 UserSnippet make_snippet(const QString& title, const QString& language, const QString& code,
@@ -725,9 +735,10 @@ void TestMySnippetsPage::export_failure_keeps_the_old_file()
         QTest::mouseClick(page->btn_export, Qt::LeftButton);
     }
     QCOMPARE(answerer.seen.last(), "critical|Export Failed|Could not export to " + path);
-    QCOMPARE(output.lines().size(), 1);
-    QVERIFY(output.lines().front().startsWith(fault.endsWith("csv") ? "Error exporting to CSV: "
-                                                                    : "Error exporting to JSON: "));
+    const QStringList lines = program_lines(output);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.front().startsWith(fault.endsWith("csv") ? "Error exporting to CSV: "
+                                                           : "Error exporting to JSON: "));
     QCOMPARE(read_file(folder.filePath(fault.endsWith("csv") ? "old.csv" : "old.json")),
              QByteArray("old"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
