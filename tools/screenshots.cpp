@@ -2,12 +2,15 @@
 //   tovi_screenshots OUTPUT_DIR
 // It starts Tovi as usual, offscreen, on a throwaway data directory seeded with the shipped
 // reference content.
+#include "database/manager.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
+#include "ui/pages/my_snippets_page.h"
 #include "utils/theme_manager.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
@@ -35,6 +38,35 @@ bool photograph_pages(MainWindow& window, const QString& output)
     return true;
 }
 
+// A few snippets of the user's own, the newest one open in the form.
+void prepare_my_snippets(MainWindow& window)
+{
+    ::Session session = db_manager->Session();
+    session.add(UserSnippet{std::nullopt, "Top customers by revenue", "SQL",
+                            "SELECT customer_id, SUM(total) AS revenue\nFROM orders\nGROUP BY "
+                            "customer_id\nORDER BY revenue DESC\nLIMIT 10;",
+                            "The ten best customers.", "2024-03-04T09:12:44.182733"});
+    session.add(UserSnippet{std::nullopt, "Find large files", "Bash",
+                            "find . -type f -size +100M -exec ls -lh {} +", "",
+                            "2024-03-05T11:30:02.004512"});
+    session.add(UserSnippet{std::nullopt, "Read JSON lines", "Rust",
+                            "for line in reader.lines() {\n    let value: Value = "
+                            "serde_json::from_str(&line?)?;\n    println!(\"{value}\");\n}",
+                            "", "2024-03-06T16:45:10"});
+    session.add(UserSnippet{
+        std::nullopt, "Quick sort", "Python",
+        "def quick_sort(items):\n    if len(items) <= 1:\n        return items\n    pivot, *rest = "
+        "items\n    smaller = [x for x in rest if x < pivot]\n    larger = [x for x in rest if x "
+        ">= pivot]\n    return quick_sort(smaller) + [pivot] + quick_sort(larger)",
+        "Sorts a list without changing it; the first item is the pivot.",
+        "2024-03-07T08:05:31.559012"});
+    session.commit();
+    MySnippetsPage* page = window.my_snippets_page;
+    page->load_snippets();
+    page->on_snippet_selected(page->snippet_list->item(0));
+    page->snippet_list->setCurrentRow(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -48,6 +80,7 @@ int main(int argc, char** argv)
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return run_application(argc, argv, [&output](MainWindow& window) {
+        prepare_my_snippets(window);
         const int status = photograph_pages(window, output) ? 0 : 1;
         QMetaObject::invokeMethod(
             qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 // Captures what the program writes to standard output (file descriptor 1), or to another file
 // descriptor such as standard error (2), while it lives.
 class StdoutCapture {
@@ -51,3 +53,17 @@ QByteArray read_file(const QString& path);
 // Starts an installed `executable` offscreen with `home` as its home directory, so it makes its
 // database there.
 void start_offscreen(QProcess& program, const QString& executable, const QString& home);
+
+// While it lives, files cannot grow past `bytes`: writes beyond fail with EFBIG, as on a full
+// disk (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*saved_handler)(int);
+};

@@ -45,3 +45,8 @@ void Session::close()
 {
     staged.clear();
 }
+
+qint64 Session::last_insert_id() const
+{
+    return connection->last_insert_id();
+}

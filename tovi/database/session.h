@@ -28,6 +28,11 @@ public:
     // All rows ordered by one of the record's own columns.
     template <typename Record>
     std::vector<Record> all_ordered_by(const char* column, bool descending = false);
+    // All rows ordered by one column, reading only `id` and `columns`: the other fields stay
+    // null. Lists need a few short columns of many rows.
+    template <typename Record>
+    std::vector<Record> columns_ordered_by(std::initializer_list<const char*> columns,
+                                           const char* order_column, bool descending = false);
     template <typename Record> std::optional<Record> get(qint64 id);
     // Rows where lower(column) LIKE lower('%' || text || '%') for any of `columns`, in table order.
     template <typename Record>
@@ -49,6 +54,8 @@ public:
     // Discards everything staged.
     void rollback();
     void close();
+    // The id the database gave the last new row that commit() stored.
+    qint64 last_insert_id() const;
 
 private:
     using Step = std::function<void(Connection&)>;
@@ -57,6 +64,7 @@ private:
     template <typename Record> static Record read_row(const Statement& statement);
     template <typename Record> std::vector<Record> read_all(const std::string& sql);
     template <typename Record> static void require_column(const char* column);
+    template <typename Record> static size_t field_index(const char* column);
     template <typename Record> static std::string insert_sql(bool with_id);
 
     Connection* connection;
@@ -108,6 +116,15 @@ template <typename Record> void Session::require_column(const char* column)
         throw DatabaseError(std::string("no such column: ") + column);
 }
 
+template <typename Record> size_t Session::field_index(const char* column)
+{
+    const auto& columns = RecordTable<Record>::columns;
+    for (size_t k = 0; k < columns.size(); ++k)
+        if (std::string_view(columns[k]) == column)
+            return k;
+    throw DatabaseError(std::string("no such column: ") + column);
+}
+
 template <typename Record> std::vector<Record> Session::read_all(const std::string& sql)
 {
     Statement& statement = connection->statement(sql);
@@ -139,6 +156,32 @@ std::vector<Record> Session::all_ordered_by(const char* column, bool descending)
     require_column<Record>(column);
     return read_all<Record>(select_sql<Record>() + " ORDER BY " + column +
                             (descending ? " DESC" : ""));
+}
+
+template <typename Record>
+std::vector<Record> Session::columns_ordered_by(std::initializer_list<const char*> columns,
+                                                const char* order_column, bool descending)
+{
+    require_column<Record>(order_column);
+    std::string sql = "SELECT id";
+    std::vector<size_t> fields;
+    for (const char* column : columns) {
+        fields.push_back(field_index<Record>(column));
+        sql += std::string(", ") + column;
+    }
+    Statement& statement =
+        connection->statement(sql + " FROM " + RecordTable<Record>::name + " ORDER BY " +
+                              order_column + (descending ? " DESC" : ""));
+    std::vector<Record> rows;
+    while (statement.step()) {
+        Record& record = rows.emplace_back();
+        record.id = statement.column_int(0);
+        for (size_t k = 0; k < fields.size(); ++k)
+            record.*RecordTable<Record>::fields[fields[k]] =
+                statement.column_text(static_cast<int>(k + 1));
+    }
+    statement.reset();
+    return rows;
 }
 
 template <typename Record> std::optional<Record> Session::get(qint64 id)

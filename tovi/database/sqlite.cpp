@@ -129,3 +129,8 @@ Statement& Connection::statement(const std::string& sql)
         slot->reset();
     return *slot;
 }
+
+qint64 Connection::last_insert_id() const
+{
+    return sqlite3_last_insert_rowid(db);
+}

@@ -56,6 +56,8 @@ public:
     void execute(const char* sql);
     // A prepared statement for `sql`, reset and ready to bind.
     Statement& statement(const std::string& sql);
+    // The id SQLite gave the row that this connection inserted last.
+    qint64 last_insert_id() const;
 
 private:
     sqlite3* db = nullptr;

@@ -1,3 +1,310 @@
 #include "ui/pages/my_snippets_page.h"
 
-MySnippetsPage::MySnippetsPage() = default;
+#include "database/manager.h"
+#include "utils/export_utils.h"
+#include "utils/snippet_format.h"
+#include "utils/theme_manager.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace {
+
+// Each row also keeps its label lower-cased, so a filter keystroke lower-cases only the filter.
+constexpr int lowered_label_role = Qt::UserRole + 1;
+
+// The editor's text exactly as it stands. toPlainText() would turn no-break spaces into blanks
+// and U+2028 into line feeds; only the breaks between paragraphs stand for line feeds.
+QString exact_text(const QTextEdit* editor)
+{
+    return editor->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+QPushButton* make_button(const QString& text, int minimum_height)
+{
+    auto* button = new QPushButton(text);
+    button->setMinimumHeight(minimum_height);
+    return button;
+}
+
+} // namespace
+
+MySnippetsPage::MySnippetsPage()
+{
+    init_ui();
+    load_snippets();
+}
+
+void MySnippetsPage::init_ui()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(15);
+    splitter = new QSplitter(Qt::Horizontal);
+    layout->addWidget(splitter);
+
+    auto* left_pane = new QWidget;
+    auto* left_layout = new QVBoxLayout(left_pane);
+    left_layout->setContentsMargins(0, 0, 10, 0);
+    left_layout->setSpacing(10);
+    auto* page_title = new QLabel(QStringLiteral("My Snippets"));
+    page_title->setObjectName(QStringLiteral("page_title"));
+    page_title->setStyleSheet(
+        QStringLiteral("font-size: 20px; font-weight: bold; margin-bottom: 5px;"));
+    left_layout->addWidget(page_title);
+    search_input = new QLineEdit;
+    search_input->setPlaceholderText(QStringLiteral("Search snippets..."));
+    search_input->setStyleSheet(QStringLiteral("padding: 8px;"));
+    left_layout->addWidget(search_input);
+    snippet_list = new QListWidget;
+    snippet_list->setUniformItemSizes(true);
+    left_layout->addWidget(snippet_list);
+    auto* list_buttons = new QHBoxLayout;
+    btn_new = make_button(QStringLiteral("New Snippet"), 35);
+    btn_export = make_button(QStringLiteral("Export"), 35);
+    list_buttons->addWidget(btn_new);
+    list_buttons->addWidget(btn_export);
+    left_layout->addLayout(list_buttons);
+    splitter->addWidget(left_pane);
+
+    auto* right_pane = new QWidget;
+    right_layout = new QVBoxLayout(right_pane);
+    right_layout->setContentsMargins(15, 0, 0, 0);
+    right_layout->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    auto* details = new QLabel(QStringLiteral("Snippet Details"));
+    details->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: ") +
+                           theme_manager->current_palette()[PaletteKey::HEADING_COLOR] + u';');
+    header->addWidget(details);
+    header->addStretch();
+    auto* hint = new QLabel(QStringLiteral("(Ctrl+S to Save)"));
+    hint->setStyleSheet(QStringLiteral("color: #777; font-size: 11px;"));
+    header->addWidget(hint);
+    right_layout->addLayout(header);
+
+    auto* form = new QVBoxLayout;
+    form->setSpacing(8);
+    form->addWidget(new QLabel(QStringLiteral("Title:")));
+    title_input = new QLineEdit;
+    title_input->setPlaceholderText(QStringLiteral("Enter snippet title..."));
+    title_input->setStyleSheet(QStringLiteral("font-size: 14px; padding: 5px;"));
+    form->addWidget(title_input);
+    form->addWidget(new QLabel(QStringLiteral("Language:")));
+    lang_input = new QLineEdit;
+    lang_input->setPlaceholderText(QStringLiteral("e.g. Python, SQL, Bash"));
+    form->addWidget(lang_input);
+    form->addWidget(new QLabel(QStringLiteral("Code:")));
+    code_editor = new QTextEdit;
+    code_editor->setPlaceholderText(QStringLiteral("Write your code here..."));
+    code_editor->setAcceptRichText(false);
+    code_editor->setStyleSheet(
+        QStringLiteral("font-family: 'Fira Code', monospace; font-size: 13px; padding: 10px;"));
+    form->addWidget(code_editor);
+    form->addWidget(new QLabel(QStringLiteral("Description:")));
+    desc_input = new QTextEdit;
+    desc_input->setPlaceholderText(QStringLiteral("Add a description..."));
+    desc_input->setMaximumHeight(80);
+    form->addWidget(desc_input);
+    right_layout->addLayout(form);
+
+    auto* form_buttons = new QHBoxLayout;
+    btn_delete = make_button(QStringLiteral("Delete"), 35);
+    btn_delete->setObjectName(QStringLiteral("btn_delete"));
+    btn_delete->setStyleSheet(
+        QStringLiteral("background-color: #d32f2f; color: white; padding: 5px 20px;"));
+    form_buttons->addWidget(btn_delete);
+    form_buttons->addStretch();
+    btn_save = make_button(QStringLiteral("Save Snippet"), 40);
+    btn_save->setObjectName(QStringLiteral("btn_save"));
+    btn_save->setStyleSheet(QStringLiteral("background-color: #388e3c; color: white; "
+                                           "font-weight: bold; padding: 8px 30px;"));
+    form_buttons->addWidget(btn_save);
+    right_layout->addLayout(form_buttons);
+    splitter->addWidget(right_pane);
+    splitter->setStretchFactor(1, 2);
+
+    connect(search_input, &QLineEdit::textChanged, this, &MySnippetsPage::filter_snippets);
+    connect(snippet_list, &QListWidget::itemClicked, this, &MySnippetsPage::on_snippet_selected);
+    connect(btn_new, &QPushButton::clicked, this, &MySnippetsPage::prepare_new_snippet);
+    connect(btn_export, &QPushButton::clicked, this, &MySnippetsPage::show_export_dialog);
+    connect(btn_delete, &QPushButton::clicked, this, &MySnippetsPage::delete_snippet);
+    connect(btn_save, &QPushButton::clicked, this, &MySnippetsPage::save_snippet);
+    // A window shortcut is live only while its widget is visible, that is while the page is shown.
+    auto* save_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    connect(save_shortcut, &QShortcut::activated, this, &MySnippetsPage::save_snippet);
+}
+
+void MySnippetsPage::load_snippets()
+{
+    ::Session session = db_manager->Session();
+    const std::vector<UserSnippet> snippets =
+        session.columns_ordered_by<UserSnippet>({"title", "language"}, "created_at", true);
+    session.close();
+
+    snippet_list->clear();
+    for (const UserSnippet& snippet : snippets) {
+        const QString label = snippet_label(snippet);
+        auto* item = new QListWidgetItem(label);
+        item->setData(Qt::UserRole, *snippet.id);
+        item->setData(lowered_label_role, label.toLower());
+        snippet_list->addItem(item);
+        if (snippet.id == current_snippet_id)
+            snippet_list->setCurrentItem(item);
+    }
+    filter_snippets(search_input->text());
+}
+
+void MySnippetsPage::filter_snippets(const QString& text)
+{
+    const QString filter = text.toLower();
+    for (int row = 0; row < snippet_list->count(); ++row) {
+        const bool hide =
+            !snippet_list->item(row)->data(lowered_label_role).toString().contains(filter);
+        if (snippet_list->isRowHidden(row) != hide)
+            snippet_list->setRowHidden(row, hide);
+    }
+}
+
+void MySnippetsPage::on_snippet_selected(QListWidgetItem* item)
+{
+    current_snippet_id = item->data(Qt::UserRole).toLongLong();
+    with_database([this] {
+        ::Session session = db_manager->Session();
+        const std::optional<UserSnippet> snippet = session.get<UserSnippet>(*current_snippet_id);
+        session.close();
+        if (!snippet)
+            return; // removed by another copy of the program; the form stays as it was
+        title_input->setText(snippet->title.value_or(QString()));
+        lang_input->setText(snippet->language.value_or(QString()));
+        code_editor->setPlainText(snippet->code.value_or(QString()));
+        desc_input->setPlainText(snippet->description.value_or(QString()));
+    });
+}
+
+void MySnippetsPage::prepare_new_snippet()
+{
+    current_snippet_id.reset();
+    title_input->clear();
+    lang_input->clear();
+    code_editor->clear();
+    desc_input->clear();
+    snippet_list->clearSelection();
+}
+
+void MySnippetsPage::save_snippet()
+{
+    UserSnippet form{std::nullopt,           title_input->text().trimmed(),
+                     lang_input->text(),     exact_text(code_editor).trimmed(),
+                     exact_text(desc_input), std::nullopt};
+    if (form.title->isEmpty() || form.code->isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Required Fields"),
+                             QStringLiteral("Title and Code are required!"));
+        return;
+    }
+    with_database([this, &form] {
+        ::Session session = db_manager->Session();
+        std::optional<UserSnippet> stored;
+        if (current_snippet_id) {
+            stored = session.get<UserSnippet>(*current_snippet_id);
+            if (!stored &&
+                QMessageBox::question(
+                    this, QStringLiteral("Snippet Not Found"),
+                    QStringLiteral("This snippet no longer exists; it may have been deleted "
+                                   "elsewhere.\nSave the form as a new snippet?"),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+                return;
+        }
+        if (stored) {
+            form.id = stored->id;
+            form.created_at = stored->created_at;
+            session.update(form);
+            session.commit();
+        } else {
+            form.created_at = snippet_timestamp(std::chrono::system_clock::now());
+            session.add(form);
+            session.commit();
+            // The new snippet becomes the one the form edits, so the next Save updates it.
+            current_snippet_id = session.last_insert_id();
+        }
+        session.close();
+        load_snippets();
+        QMessageBox::information(this, QStringLiteral("Success"),
+                                 QStringLiteral("Snippet saved successfully!"));
+    });
+}
+
+void MySnippetsPage::delete_snippet()
+{
+    if (!current_snippet_id)
+        return;
+    if (QMessageBox::question(
+            this, QStringLiteral("Delete"), QStringLiteral("Delete this snippet?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    with_database([this] {
+        ::Session session = db_manager->Session();
+        if (const std::optional<UserSnippet> snippet =
+                session.get<UserSnippet>(*current_snippet_id)) {
+            session.remove(*snippet);
+            session.commit();
+        }
+        session.close();
+        prepare_new_snippet();
+        load_snippets();
+    });
+}
+
+void MySnippetsPage::show_export_dialog()
+{
+    std::vector<UserSnippet> snippets;
+    if (!with_database([&snippets] {
+            ::Session session = db_manager->Session();
+            snippets = session.all<UserSnippet>();
+            session.close();
+        }))
+        return;
+    if (snippets.empty()) {
+        QMessageBox::warning(this, QStringLiteral("No Data"),
+                             QStringLiteral("No snippets found to export!"));
+        return;
+    }
+    const std::vector<ExportRecord> records = export_records(snippets);
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Snippets"),
+                                                      QStringLiteral("my_snippets.json"),
+                                                      QStringLiteral("JSON (*.json);;CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    const bool exported = path.endsWith(QLatin1String(".json"), Qt::CaseSensitive)
+                              ? export_to_json(records, path)
+                              : export_to_csv(records, path);
+    if (exported)
+        QMessageBox::information(this, QStringLiteral("Export Success"),
+                                 "Snippets exported to " + path);
+    else
+        QMessageBox::critical(this, QStringLiteral("Export Failed"), "Could not export to " + path);
+}
+
+bool MySnippetsPage::with_database(const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const DatabaseError& error) {
+        QMessageBox::critical(this, QStringLiteral("Database Error"),
+                              "The snippets database could not be used: " +
+                                  QString::fromUtf8(error.what()));
+        return false;
+    }
+}

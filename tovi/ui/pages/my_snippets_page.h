@@ -2,9 +2,57 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QSplitter;
+class QTextEdit;
+class QVBoxLayout;
+
+// The user's own snippets: a filtered list, newest first, and a form that edits one of them.
+// The page keeps no records, only its list rows and the id of the snippet in the form; every
+// action goes to the database. Ctrl+S saves while the page is shown.
 class MySnippetsPage : public QWidget {
     Q_OBJECT
 
 public:
+    // Fills the list; a database failure here escapes, as the window cannot be built without it.
     MySnippetsPage();
+
+    void init_ui();
+    // Refills the list newest first, keeps the filter applied and selects the snippet in the
+    // form. Throws DatabaseError; the list is left as it was then.
+    void load_snippets();
+    void filter_snippets(const QString& text);
+    void on_snippet_selected(QListWidgetItem* item);
+    void prepare_new_snippet();
+    void save_snippet();
+    void delete_snippet();
+    void show_export_dialog();
+
+    // The snippet the form edits; empty for one not saved yet.
+    std::optional<qint64> current_snippet_id;
+
+    QSplitter* splitter;
+    QLineEdit* search_input;
+    QListWidget* snippet_list;
+    QPushButton* btn_new;
+    QPushButton* btn_export;
+    QVBoxLayout* right_layout;
+    QLineEdit* title_input;
+    QLineEdit* lang_input;
+    QTextEdit* code_editor;
+    QTextEdit* desc_input;
+    QPushButton* btn_delete;
+    QPushButton* btn_save;
+
+private:
+    // Runs one action against the database. A failure (a locked or read-only file, a full disk)
+    // abandons the action with nothing of it committed and is shown with SQLite's message; the
+    // form keeps what the user typed. True when the action ran to its end.
+    bool with_database(const std::function<void()>& action);
 };

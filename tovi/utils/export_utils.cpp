@@ -1,0 +1,185 @@
+#include "utils/export_utils.h"
+
+#include "utils/console.h"
+#include "utils/json.h"
+
+#include <QSaveFile>
+#include <QStringEncoder>
+#include <QStringList>
+
+#include <algorithm>
+#include <stdexcept>
+#include <sys/stat.h>
+
+std::vector<ExportRecord> export_records(const std::vector<UserSnippet>& snippets)
+{
+    std::vector<ExportRecord> records;
+    records.reserve(snippets.size());
+    for (const UserSnippet& snippet : snippets)
+        records.push_back({{QStringLiteral("title"), snippet.title},
+                           {QStringLiteral("language"), snippet.language},
+                           {QStringLiteral("code"), snippet.code},
+                           {QStringLiteral("description"), snippet.description},
+                           {QStringLiteral("created_at"), snippet.created_at}});
+    return records;
+}
+
+namespace {
+
+void append_csv_field(QString& row, const QString& field)
+{
+    const bool quoted = std::any_of(field.begin(), field.end(), [](QChar c) {
+        return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
+    });
+    if (!quoted) {
+        row += field;
+        return;
+    }
+    row += u'"';
+    for (QChar c : field) {
+        if (c == u'"')
+            row += u'"';
+        row += c;
+    }
+    row += u'"';
+}
+
+const Text* value_of(const ExportRecord& record, const QString& key)
+{
+    for (const auto& [name, value] : record)
+        if (name == key)
+            return &value;
+    return nullptr;
+}
+
+// Encodes one whole row onto `out`; a row never ends inside a surrogate pair, so the encoder
+// holds nothing back between rows.
+void append_encoded(QByteArray& out, QStringEncoder& encoder, const QString& row, size_t number)
+{
+    const qsizetype start = out.size();
+    out.resize(start + encoder.requiredSpace(row.size()));
+    char* end = encoder.appendToBuffer(out.data() + start, row);
+    out.resize(end - out.constData());
+    if (encoder.hasError())
+        throw std::runtime_error("row " + std::to_string(number) +
+                                 " holds a character that the system's text encoding cannot "
+                                 "represent");
+}
+
+JsonValue json_of(const std::vector<ExportRecord>& records)
+{
+    JsonArray array;
+    array.reserve(records.size());
+    for (const ExportRecord& record : records) {
+        JsonObject object;
+        object.reserve(record.size());
+        for (const auto& [name, value] : record) {
+            JsonValue member;
+            if (value)
+                member.data = value->toStdString();
+            object.emplace_back(name.toStdString(), std::move(member));
+        }
+        array.push_back(JsonValue{std::move(object)});
+    }
+    return JsonValue{std::move(array)};
+}
+
+[[noreturn]] void fail_writing(const QString& path, const QString& why)
+{
+    throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, why).toStdString());
+}
+
+// Writes the whole file through QSaveFile, so the target is replaced only after every byte is
+// on disk. Under a file-size limit Qt can report a short write as success, so the size of
+// the temporary file is checked before it replaces the target.
+void write_whole_file(const QString& path, QByteArrayView bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail_writing(path, file.errorString());
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush())
+        fail_writing(path, file.errorString());
+    struct stat written {};
+    if (fstat(file.handle(), &written) != 0 || written.st_size != bytes.size())
+        fail_writing(path, QStringLiteral("only %1 of %2 bytes reached the disk")
+                               .arg(written.st_size)
+                               .arg(bytes.size()));
+    if (!file.commit())
+        fail_writing(path, file.errorString());
+}
+
+bool report_failure(const char* prefix, const std::exception& error)
+{
+    print_line(QLatin1String(prefix) + QString::fromUtf8(error.what()));
+    return false;
+}
+
+} // namespace
+
+QByteArray csv_text(const std::vector<ExportRecord>& records)
+{
+    QByteArray out;
+    if (records.empty())
+        return out;
+    qsizetype estimate = 0; // a little over the UTF-8 size of ASCII text; spares regrowing
+    for (const ExportRecord& record : records)
+        for (const auto& [name, value] : record)
+            estimate += (value ? value->size() : 0) + 3;
+    out.reserve(estimate + estimate / 8);
+    QStringEncoder encoder(QStringConverter::System);
+    QStringList header;
+    QString row;
+    for (const auto& [name, value] : records.front()) {
+        if (!header.isEmpty())
+            row += u',';
+        header << name;
+        append_csv_field(row, name);
+    }
+    row += QLatin1String("\r\n");
+    append_encoded(out, encoder, row, 0);
+    size_t number = 0;
+    for (const ExportRecord& record : records) {
+        ++number;
+        for (const auto& [name, value] : record)
+            if (!header.contains(name))
+                throw std::runtime_error("row " + std::to_string(number) + " holds the key \"" +
+                                         name.toStdString() + "\", which is not in the header");
+        row.clear();
+        for (qsizetype k = 0; k < header.size(); ++k) {
+            if (k > 0)
+                row += u',';
+            if (const Text* value = value_of(record, header[k]); value && *value)
+                append_csv_field(row, **value);
+        }
+        row += QLatin1String("\r\n");
+        append_encoded(out, encoder, row, number);
+    }
+    return out;
+}
+
+bool export_to_json(const std::vector<ExportRecord>& records, const QString& path)
+{
+    try {
+        std::string text = print_json(json_of(records));
+#ifdef Q_OS_WIN
+        // The printed text holds line breaks only between tokens; strings escape theirs.
+        text = QByteArray::fromStdString(text).replace("\n", "\r\n").toStdString();
+#endif
+        write_whole_file(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+        return true;
+    } catch (const std::exception& error) {
+        return report_failure("Error exporting to JSON: ", error);
+    }
+}
+
+bool export_to_csv(const std::vector<ExportRecord>& records, const QString& path)
+{
+    if (records.empty())
+        return false;
+    try {
+        write_whole_file(path, csv_text(records));
+        return true;
+    } catch (const std::exception& error) {
+        return report_failure("Error exporting to CSV: ", error);
+    }
+}
