@@ -81,6 +81,9 @@ CheatsheetPage::CheatsheetPage()
     detail_view->setObjectName(QStringLiteral("tutorial_detail"));
     detail_view->setFrameShape(QFrame::NoFrame);
     splitter->addWidget(detail_view);
+    // Rows are short; the tutorial gets the room.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 3);
 
     all_data.clear();
     refresh_data();
