@@ -3,7 +3,7 @@ CMAKE_FLAGS ?=
 # The tests of the plain fallbacks run in a second build without the optional highlighter and
 # Markdown converter; only what they need is built there.
 LEAN_BUILD ?= $(BUILD)-lean
-LEAN_TESTS = highlighting
+LEAN_TESTS = highlighting cheatsheet_page
 
 .PHONY: all deps build run test bench screenshots install package clean
 

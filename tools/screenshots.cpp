@@ -5,6 +5,7 @@
 #include "database/manager.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
+#include "ui/pages/cheatsheet_page.h"
 #include "ui/pages/my_snippets_page.h"
 #include "utils/theme_manager.h"
 
@@ -18,6 +19,31 @@
 
 namespace {
 
+// Opens the first tutorial that begins with a code block and a table near its top, rendered in
+// the current theme.
+void show_a_tutorial(MainWindow& window)
+{
+    CheatsheetPage* page = window.cheatsheet_page;
+    for (int row = 0; row < page->results_list->count(); ++row) {
+        const QString content =
+            page->current_results[static_cast<size_t>(row)].content.value_or("");
+        const qsizetype code = content.indexOf(QStringLiteral("```"));
+        const qsizetype table = content.indexOf(QStringLiteral("|---"));
+        if (code >= 0 && code < 900 && table >= 0 && table < 1500) {
+            page->results_list->setCurrentRow(row);
+            page->display_result(page->results_list->item(row));
+            return;
+        }
+    }
+}
+
+// Brings pages into a state worth showing; runs again in each theme, since a detail view keeps
+// the colours of the theme it was rendered in.
+void prepare_pages(MainWindow& window)
+{
+    show_a_tutorial(window);
+}
+
 bool photograph_pages(MainWindow& window, const QString& output)
 {
     const char* names[] = {"home",    "cheatsheets", "search",   "devtools",   "settings",
@@ -25,6 +51,7 @@ bool photograph_pages(MainWindow& window, const QString& output)
     QDir().mkpath(output);
     for (const char* theme : {"dark", "light"}) {
         qApp->setStyleSheet(theme_manager->get_style(QString::fromLatin1(theme)));
+        prepare_pages(window);
         for (int index = 0; index < window.content_stack->count(); ++index) {
             window.switch_page(index);
             QApplication::processEvents();

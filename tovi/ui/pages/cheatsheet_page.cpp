@@ -1,3 +1,142 @@
 #include "ui/pages/cheatsheet_page.h"
 
-CheatsheetPage::CheatsheetPage() = default;
+#include "database/manager.h"
+#include "utils/console.h"
+#include "utils/theme_manager.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+// The filter's value, or none while it stands on its first item, which stands for no filter.
+std::optional<QString> filter_value(const QComboBox* filter)
+{
+    if (filter->currentIndex() <= 0)
+        return std::nullopt;
+    return filter->currentText();
+}
+
+// Refills silently: the caller searches once when both filters are full.
+void refill_filter(QComboBox* filter, const QString& first_item, const QStringList& values)
+{
+    const QSignalBlocker quiet(filter);
+    filter->clear();
+    filter->addItem(first_item);
+    filter->addItems(distinct_sorted_by_code_point(values));
+}
+
+} // namespace
+
+CheatsheetPage::CheatsheetPage()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 40, 40, 40);
+
+    auto* header = new QLabel(QStringLiteral("Language Tutorials"));
+    header->setObjectName(QStringLiteral("page_header"));
+    layout->addWidget(header);
+
+    auto* filters = new QHBoxLayout;
+    filters->setSpacing(15);
+    search_input = new QLineEdit;
+    search_input->setPlaceholderText(QStringLiteral("Search tutorials..."));
+    connect(search_input, &QLineEdit::textChanged, this, &CheatsheetPage::perform_search);
+    filters->addWidget(search_input);
+
+    lang_filter = new QComboBox;
+    lang_filter->addItem(QStringLiteral("All Languages"));
+    connect(lang_filter, &QComboBox::currentTextChanged, this, &CheatsheetPage::perform_search);
+    filters->addWidget(lang_filter);
+
+    topic_filter = new QComboBox;
+    topic_filter->addItem(QStringLiteral("All Topics"));
+    connect(topic_filter, &QComboBox::currentTextChanged, this, &CheatsheetPage::perform_search);
+    filters->addWidget(topic_filter);
+    layout->addLayout(filters);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->setHandleWidth(1);
+    layout->addWidget(splitter, 1);
+
+    results_list = new QListWidget;
+    results_list->setObjectName(QStringLiteral("tutorial_list"));
+    results_list->setFrameShape(QFrame::NoFrame);
+    // Rows of one height are laid out without measuring each, which keeps a refill of
+    // thousands of rows within a frame.
+    results_list->setUniformItemSizes(true);
+    connect(results_list, &QListWidget::itemClicked, this, &CheatsheetPage::display_result);
+    splitter->addWidget(results_list);
+
+    detail_view = new QTextBrowser;
+    detail_view->setObjectName(QStringLiteral("tutorial_detail"));
+    detail_view->setFrameShape(QFrame::NoFrame);
+    splitter->addWidget(detail_view);
+    // Rows are short; the tutorial gets the room.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 3);
+
+    all_data.clear();
+    refresh_data();
+}
+
+void CheatsheetPage::refresh_data()
+{
+    ::Session session = db_manager->get_session();
+    all_data = session.all<LanguageTutorial>();
+    search_index = TutorialSearch(all_data);
+
+    QStringList languages;
+    QStringList topics;
+    for (const LanguageTutorial& tutorial : all_data) {
+        languages.append(tutorial.language.value_or(QString()));
+        topics.append(tutorial.topic.value_or(QString()));
+    }
+    refill_filter(lang_filter, QStringLiteral("All Languages"), languages);
+    refill_filter(topic_filter, QStringLiteral("All Topics"), topics);
+    session.close();
+
+    perform_search();
+}
+
+void CheatsheetPage::perform_search()
+{
+    const std::vector<size_t> found = search_index.matching(
+        search_input->text(), filter_value(lang_filter), filter_value(topic_filter));
+
+    current_results.clear();
+    current_results.reserve(found.size());
+    QStringList rows;
+    rows.reserve(static_cast<qsizetype>(found.size()));
+    for (size_t k : found) {
+        const LanguageTutorial& tutorial = all_data[k];
+        current_results.push_back(tutorial);
+        rows.append(tutorial.language.value_or(QString()) + QStringLiteral(" | ") +
+                    tutorial.topic.value_or(QString()));
+    }
+    results_list->clear();
+    results_list->addItems(rows);
+}
+
+void CheatsheetPage::display_result(QListWidgetItem* item)
+{
+    const int row = results_list->row(item);
+    if (row < 0 || static_cast<size_t>(row) >= current_results.size())
+        return;
+    // A tutorial that cannot be rendered leaves the tutorial shown before on screen.
+    try {
+        detail_view->setHtml(tutorial_html(current_results[static_cast<size_t>(row)],
+                                           theme_manager->current_palette()));
+    } catch (const std::exception& error) {
+        print_error(QStringLiteral("Cannot show the tutorial: ") + QString::fromUtf8(error.what()));
+    }
+}

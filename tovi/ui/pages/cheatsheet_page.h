@@ -1,10 +1,42 @@
 #pragma once
 
+#include "database/records.h"
+#include "utils/tutorial_search.h"
+
 #include <QWidget>
 
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QTextBrowser;
+
+// The language tutorials: read once when the page is built, narrowed by a search text, a language
+// and a topic, and shown as themed HTML when the user clicks a row.
 class CheatsheetPage : public QWidget {
     Q_OBJECT
 
 public:
     CheatsheetPage();
+
+    // Reads every tutorial and refills both filters, then searches.
+    void refresh_data();
+    // Rebuilds the list and current_results from all_data and the three controls.
+    void perform_search();
+    // Shows the tutorial behind the clicked row, in the palette current at the click.
+    void display_result(QListWidgetItem* item);
+
+    QLineEdit* search_input;
+    QComboBox* lang_filter;
+    QComboBox* topic_filter;
+    QListWidget* results_list;
+    QTextBrowser* detail_view;
+    std::vector<LanguageTutorial> all_data;
+    std::vector<LanguageTutorial> current_results;
+
+private:
+    // all_data's topics and contents lower-cased once, so a keystroke only compares.
+    TutorialSearch search_index;
 };

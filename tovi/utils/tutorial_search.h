@@ -1,0 +1,41 @@
+#pragma once
+
+#include "database/records.h"
+#include "utils/theme_manager.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The distinct values, sorted by Unicode code point: case-sensitive, so "SQL" comes before
+// "Scala".
+QStringList distinct_sorted_by_code_point(const QStringList& values);
+
+// The tutorials page's search over tutorials read once. Topics and contents are lower-cased
+// when the index is built, not on every keystroke.
+class TutorialSearch {
+public:
+    TutorialSearch() = default;
+    explicit TutorialSearch(const std::vector<LanguageTutorial>& tutorials);
+
+    // Positions of the tutorials, in their order, whose lower-cased topic or content holds the
+    // lower-cased `text` (nothing trimmed; the language is not searched) and whose language and
+    // topic equal the filters exactly; an absent filter lets every value through.
+    std::vector<size_t> matching(const QString& text, const std::optional<QString>& language,
+                                 const std::optional<QString>& topic) const;
+
+private:
+    struct Entry {
+        QString language;
+        QString topic;
+        QString lower_topic;
+        QString lower_content;
+    };
+    std::vector<Entry> entries;
+};
+
+// The detail view's HTML of a tutorial: its heading, then its content rendered from Markdown
+// with the palette's colour scheme. Record texts stand in the heading as they are.
+QString tutorial_html(const LanguageTutorial& tutorial, const Palette& palette);
