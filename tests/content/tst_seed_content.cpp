@@ -58,9 +58,16 @@ QList<Element> read_seed(const QString& name, QByteArray* raw = nullptr)
 struct CodeBlock {
     QString where;    // for failure messages
     QString language; // the highlighter name, first word of the info string
-    bool fragment = false;
+    // The second word: "fragment" for code that the toolchain in CI cannot check on its own
+    // (incomplete, or newer than that toolchain), or "postgresql" for SQL that only PostgreSQL
+    // runs. Both are left out of the toolchain checks.
+    QString marker;
     QString code;
 };
+
+// Commands for failures_of() that run the checkers kept next to this file.
+const QString sql_checker = "python3 '%1' '%2' \"$@\""; // check_sql.py, the fixture
+const QString graphql_checker = "node '%1' \"$@\"";     // check_graphql.js
 
 // Fenced blocks at column 0, as the tutorials write them.
 QList<CodeBlock> fenced_blocks(const Element& tutorial)
@@ -74,7 +81,7 @@ QList<CodeBlock> fenced_blocks(const Element& tutorial)
         CodeBlock block{tutorial["language"] + "/" + tutorial["topic"] + " line " +
                             QString::number(i + 1),
                         info.value(0),
-                        info.value(1) == "fragment",
+                        info.value(1),
                         {}};
         QStringList code;
         for (++i; i < lines.size() && lines[i] != "```"; ++i)
@@ -121,6 +128,7 @@ QStringList failures_of(const QString& script, const QList<CodeBlock>& blocks,
         where[path] = block.where;
     }
     QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice()); // a checker must never wait for input
     process.start("bash", QStringList{"-c", script, "bash"} + files);
     if (!process.waitForFinished(600000))
         return {"checker did not finish: " + script};
@@ -156,6 +164,7 @@ private slots:
     void code_passes_its_toolchain_data();
     void code_passes_its_toolchain();
     void sql_snippets_run_against_the_fixture();
+    void sql_tutorials_run_against_the_fixture();
 
 private:
     QList<Element> tutorials;
@@ -163,6 +172,9 @@ private:
     QList<Element> terms;
     QByteArray queries_raw;
     QByteArray terms_raw;
+    // This folder in the source tree, found like the seed files: QFINDTESTDATA cannot find it
+    // when a compiler cache has made the source path relative.
+    QDir content_dir;
 };
 
 void TestSeedContent::initTestCase()
@@ -170,6 +182,8 @@ void TestSeedContent::initTestCase()
     tutorials = read_seed("language_cheatsheet.json");
     queries = read_seed("queries_snippets.json", &queries_raw);
     terms = read_seed("glossary.json", &terms_raw);
+    content_dir.setPath(get_resource_path("tests/content"));
+    QVERIFY(content_dir.exists("sql_fixture.sql"));
 }
 
 void TestSeedContent::files_are_well_formed()
@@ -307,10 +321,14 @@ void TestSeedContent::code_blocks_name_a_highlighter()
     QStringList allowed = category_lexers.values();
     allowed << "text";
     for (const Element& tutorial : tutorials)
-        for (const CodeBlock& block : fenced_blocks(tutorial))
+        for (const CodeBlock& block : fenced_blocks(tutorial)) {
             QVERIFY2(block.language == tutorial["language"].toLower() ||
                          allowed.contains(block.language),
                      qPrintable(block.where + ": " + block.language));
+            QVERIFY2(block.marker.isEmpty() || block.marker == "fragment" ||
+                         (block.marker == "postgresql" && block.language == "sql"),
+                     qPrintable(block.where + ": " + block.marker));
+        }
 }
 
 void TestSeedContent::code_passes_its_toolchain_data()
@@ -348,6 +366,10 @@ void TestSeedContent::code_passes_its_toolchain_data()
                               "-x c \"$f\" 2>/dev/null");
     QTest::newRow("shell") << QStringList{"bash", "git"} << QStringList{} << ".sh"
                            << each.arg("bash -n \"$f\" 2>/dev/null");
+    // graphql-js, the reference implementation: the Schema snippets make up one schema, and
+    // every operation and its example variables must be valid against it.
+    QTest::newRow("graphql") << QStringList{} << QStringList{"GraphQL"} << ".graphql"
+                             << graphql_checker.arg(content_dir.filePath("check_graphql.js"));
 }
 
 void TestSeedContent::code_passes_its_toolchain()
@@ -365,7 +387,7 @@ void TestSeedContent::code_passes_its_toolchain()
             if (!block_languages.contains(block.language))
                 continue;
             ++blocks;
-            if (block.fragment)
+            if (block.marker == "fragment")
                 ++fragments;
             else
                 checked << block;
@@ -374,7 +396,7 @@ void TestSeedContent::code_passes_its_toolchain()
         if (categories.contains(query["category"]))
             checked << CodeBlock{query["category"] + ": " + query["description"],
                                  {},
-                                 false,
+                                 {},
                                  query["code_example"] + '\n'};
     QVERIFY(!checked.isEmpty());
     QVERIFY2(fragments * 5 < blocks || blocks == 0, "fragments must stay a small minority");
@@ -384,7 +406,7 @@ void TestSeedContent::code_passes_its_toolchain()
 
 void TestSeedContent::sql_snippets_run_against_the_fixture()
 {
-    const QByteArray fixture = read_file(QFINDTESTDATA("sql_fixture.sql"));
+    const QByteArray fixture = read_file(content_dir.filePath("sql_fixture.sql"));
     QVERIFY(!fixture.isEmpty());
     int run = 0;
     for (const Element& query : queries) {
@@ -400,6 +422,36 @@ void TestSeedContent::sql_snippets_run_against_the_fixture()
         ++run;
     }
     QVERIFY(run >= 20);
+}
+
+void TestSeedContent::sql_tutorials_run_against_the_fixture()
+{
+    // One database per tutorial: its blocks run in reading order, so a block may use a table or
+    // view that an earlier one created.
+    QList<CodeBlock> checked;
+    int blocks = 0;
+    int skipped = 0;
+    for (const Element& tutorial : tutorials) {
+        if (tutorial["language"] != "SQL")
+            continue;
+        CodeBlock runnable{"SQL/" + tutorial["topic"], "sql", {}, {}};
+        for (const CodeBlock& block : fenced_blocks(tutorial)) {
+            if (block.language != "sql")
+                continue;
+            ++blocks;
+            if (block.marker.isEmpty())
+                runnable.code += block.code;
+            else
+                ++skipped;
+        }
+        QVERIFY2(!runnable.code.isEmpty(), qPrintable(runnable.where));
+        checked << runnable;
+    }
+    QVERIFY2(skipped * 3 < blocks, "most SQL blocks must run in SQLite");
+    const QString script = sql_checker.arg(content_dir.filePath("check_sql.py"),
+                                           content_dir.filePath("sql_fixture.sql"));
+    const QStringList failures = failures_of(script, checked, ".sql");
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestSeedContent)
