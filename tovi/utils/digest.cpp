@@ -1,8 +1,7 @@
 #include "utils/digest.h"
 
-#include <openssl/evp.h>
-
 #include <memory>
+#include <openssl/evp.h>
 #include <stdexcept>
 
 namespace {
