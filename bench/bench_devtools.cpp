@@ -12,17 +12,29 @@
 // In-process rows: the functions alone on a whole text already in memory, as the page calls
 // them, with freed memory kept in the process. fresh_memory_first_touch shows what writing newly
 // allocated memory costs on this machine, which every process that builds a large result pays.
+//
+// Page rows: the page's own buttons on 10 MB, in a child process, with the time of each step.
+#include "ui/pages/devtools_page.h"
 #include "utils/base64.h"
 #include "utils/digest.h"
 #include "utils/json.h"
 #include "utils/text_codec.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -312,6 +324,199 @@ void BM_fresh_memory_first_touch(benchmark::State& state)
         benchmark::Counter::kIsRate);
 }
 
+// Page rows: the page's own action on a whole 10 MB input, in a fresh child process that made
+// the application and the page (not shown, so that the input is never laid out) and put the input
+// into the box. `total` is processor time from the call to the result in the box; peak memory is
+// what the child's resident set grew by during the call. The phases repeat the action's steps one
+// by one afterwards, on a box of the same size that is not the page's: reading the box, the work,
+// the conversion to QString, inserting into the document, and laying the whole document out.
+enum class PageJob { format, encode, decode, md5, sha256 };
+
+struct PageFigures {
+    double total = 0, peak_mib = 0;
+    double read = 0, work = 0, to_qstring = 0, insert = 0, layout = 0;
+};
+
+// Processor time of this (single-threaded) child: on a machine shared with other work, wall-clock
+// time would measure the neighbours.
+struct Clock {
+    using time_point = double;
+    static double now()
+    {
+        timespec time{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+    }
+};
+
+double seconds_since(double begin)
+{
+    return Clock::now() - begin;
+}
+
+// A field of /proc/self/status in KiB.
+double status_kib(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::strlen(field)));
+    return 0;
+}
+
+std::string page_input(PageJob job)
+{
+    switch (job) {
+    case PageJob::format:
+        return generate_json(json_size);
+    case PageJob::decode: {
+        const std::string encoded = encode_base64(generate_text(json_size));
+        std::string wrapped;
+        for (size_t at = 0; at < encoded.size(); at += 76)
+            wrapped.append(encoded, at, 76).append("\n");
+        return wrapped;
+    }
+    default:
+        return generate_text(json_size);
+    }
+}
+
+PageFigures measure_page(PageJob job)
+{
+    int argc = 1;
+    char name[] = "bench_devtools";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    DevToolsPage page;
+    page.resize(1000, 700);
+    page.tabs->setCurrentIndex(job == PageJob::format                          ? 1
+                               : job == PageJob::md5 || job == PageJob::sha256 ? 2
+                                                                               : 0);
+    QTextEdit* box = job == PageJob::format                          ? page.json_io
+                     : job == PageJob::md5 || job == PageJob::sha256 ? page.hash_input
+                                                                     : page.b64_input;
+    page.hash_algo->setCurrentIndex(job == PageJob::sha256 ? 1 : 0);
+    box->setPlainText(QString::fromStdString(page_input(job)));
+
+    PageFigures figures;
+    std::ofstream("/proc/self/clear_refs") << "5"; // restarts the peak resident set
+    const double before = status_kib("VmRSS:");
+    auto begin = Clock::now();
+    switch (job) {
+    case PageJob::format:
+        page.format_json();
+        break;
+    case PageJob::encode:
+        page.base64_encode();
+        break;
+    case PageJob::decode:
+        page.base64_decode();
+        break;
+    default:
+        page.generate_hash();
+    }
+    figures.total = seconds_since(begin);
+    figures.peak_mib = (status_kib("VmHWM:") - before) / 1024;
+
+    // The same steps one by one.
+    QTextEdit scratch;
+    scratch.setWordWrapMode(QTextOption::WrapAnywhere);
+    scratch.resize(box->size());
+    box->setPlainText(QString::fromStdString(page_input(job)));
+    begin = Clock::now();
+    const QByteArray bytes = box->document()->toRawText().toUtf8();
+    figures.read = seconds_since(begin);
+    const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
+    begin = Clock::now();
+    std::string result;
+    switch (job) {
+    case PageJob::format:
+        result = print_json(parse_json(view));
+        break;
+    case PageJob::encode:
+        result = encode_base64(view);
+        break;
+    case PageJob::decode:
+        result = *decode_base64_text(view);
+        break;
+    case PageJob::md5:
+        result = md5_hex(view);
+        break;
+    case PageJob::sha256:
+        result = sha256_hex(view);
+    }
+    figures.work = seconds_since(begin);
+    begin = Clock::now();
+    const QString text = QString::fromUtf8(result.data(), static_cast<qsizetype>(result.size()));
+    figures.to_qstring = seconds_since(begin);
+    begin = Clock::now();
+    QTextCursor cursor(scratch.document());
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    figures.insert = seconds_since(begin);
+    begin = Clock::now();
+    scratch.document()->documentLayout()->documentSize();
+    figures.layout = seconds_since(begin);
+    return figures;
+}
+
+void page_benchmark(benchmark::State& state, PageJob job)
+{
+    std::vector<PageFigures> runs;
+    for (auto _ : state) {
+        int channel[2];
+        if (pipe(channel) != 0) {
+            state.SkipWithError("cannot make a pipe");
+            return;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(channel[0]);
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            // The program's own allocator settings, not those of the in-process rows.
+            mallopt(M_MMAP_MAX, 65536);
+            mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+            const PageFigures figures = measure_page(job);
+            const bool written = write(channel[1], &figures, sizeof figures) == sizeof figures;
+            _exit(written ? 0 : 1);
+        }
+        close(channel[1]);
+        PageFigures figures;
+        const bool read_all = read(channel[0], &figures, sizeof figures) == sizeof figures;
+        close(channel[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!read_all) {
+            state.SkipWithError("the page child failed");
+            return;
+        }
+        state.SetIterationTime(figures.total);
+        runs.push_back(figures);
+    }
+    PageFigures worst;
+    for (const PageFigures& run : runs)
+        worst.peak_mib = std::max(worst.peak_mib, run.peak_mib);
+    const PageFigures& last = runs.back();
+    state.counters["peak_MiB"] = worst.peak_mib;
+    state.counters["peak_per_input"] = worst.peak_mib * 1024 * 1024 / json_size;
+    state.counters["read_ms"] = last.read * 1000;
+    state.counters["work_ms"] = last.work * 1000;
+    state.counters["qstring_ms"] = last.to_qstring * 1000;
+    state.counters["insert_ms"] = last.insert * 1000;
+    state.counters["layout_ms"] = last.layout * 1000;
+}
+
+void register_page(const char* name, PageJob job)
+{
+    benchmark::RegisterBenchmark(name,
+                                 [job](benchmark::State& state) { page_benchmark(state, job); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+}
+
 void register_benchmarks()
 {
     const std::string& json = files->json;
@@ -355,6 +560,12 @@ void register_benchmarks()
                         [](const std::string& data) { return md5_hex(data); });
     register_in_process("sha256_in_process", text, {"sha256/sha256sum", "sha256/openssl"},
                         [](const std::string& data) { return sha256_hex(data); });
+
+    register_page("page/json_format_10MB", PageJob::format);
+    register_page("page/base64_encode_10MB", PageJob::encode);
+    register_page("page/base64_decode_10MB", PageJob::decode);
+    register_page("page/md5_10MB", PageJob::md5);
+    register_page("page/sha256_10MB", PageJob::sha256);
 }
 
 } // namespace

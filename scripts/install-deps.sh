@@ -5,7 +5,7 @@ set -eu
 
 packages="
   cmake ninja-build g++ pkg-config make
-  qt6-base-dev libgl-dev libsqlite3-dev libqt6svg6
+  qt6-base-dev libgl-dev libsqlite3-dev libssl-dev libqt6svg6
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsource-highlight-dev
   libbenchmark-dev
   fonts-noto-color-emoji fonts-dejavu-core

@@ -3,11 +3,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
-QByteArray tutorial(const char* language, const char* topic, const char* content = "text")
+QByteArray tutorial(const QByteArray& language, const QByteArray& topic,
+                    const QByteArray& content = "text")
 {
     return QByteArray("{\"language\": \"") + language + "\", \"topic\": \"" + topic +
            "\", \"content\": \"" + content + "\"}";
@@ -57,12 +63,16 @@ class TestDatabase : public QObject {
 private slots:
     void data_root_rule_data();
     void data_root_rule();
+    void home_directory_rule_data();
+    void home_directory_rule();
+    void unset_or_empty_home_uses_the_account_home();
     void creates_directory_and_exact_schema();
     void fresh_start_stores_the_fallbacks_silently();
     void fallback_texts_are_exact();
     void seed_files_and_their_failures_data();
     void seed_files_and_their_failures();
     void filled_tables_are_never_seeded_again();
+    void two_first_starts_at_once_seed_each_table_once();
     void empty_glossary_is_seeded_at_a_later_start();
     void reseed_refills_reference_tables_only();
     void reseed_rolls_back_when_clearing_fails();
@@ -101,6 +111,53 @@ void TestDatabase::data_root_rule()
     QFETCH(QString, expected_directory);
     const std::optional<QString> variable = appdata_set ? std::optional(appdata) : std::nullopt;
     QCOMPARE(data_directory_for(data_root_for(windows, variable, "/home/ada")), expected_directory);
+}
+
+void TestDatabase::home_directory_rule_data()
+{
+    QTest::addColumn<QString>("variable"); // HOME, empty when unset or empty
+    QTest::addColumn<bool>("has_account_home");
+    QTest::addColumn<QString>("account_home");
+    QTest::addColumn<QString>("expected"); // empty: refused
+
+    QTest::newRow("HOME wins") << "/home/ada" << true << "/home/other"
+                               << "/home/ada";
+    QTest::newRow("no HOME, account home") << "" << true << "/home/acct"
+                                           << "/home/acct";
+    QTest::newRow("no HOME, no account") << "" << false << ""
+                                         << "";
+    QTest::newRow("no HOME, empty account home") << "" << true << ""
+                                                 << "";
+}
+
+void TestDatabase::home_directory_rule()
+{
+    QFETCH(QString, variable);
+    QFETCH(bool, has_account_home);
+    QFETCH(QString, account_home);
+    QFETCH(QString, expected);
+    const std::optional<QString> account =
+        has_account_home ? std::optional(account_home) : std::nullopt;
+    if (expected.isEmpty())
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, home_directory_for(variable, account));
+    else
+        QCOMPARE(home_directory_for(variable, account), expected);
+}
+
+void TestDatabase::unset_or_empty_home_uses_the_account_home()
+{
+    const passwd* account = getpwuid(getuid());
+    if (!account || !account->pw_dir || !*account->pw_dir)
+        QSKIP("this account has no home directory");
+    const QString expected = QFile::decodeName(account->pw_dir) + "/.local/share";
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", "");
+    const QString empty_home_root = default_data_root();
+    qunsetenv("HOME");
+    const QString unset_home_root = default_data_root();
+    qputenv("HOME", saved);
+    QCOMPARE(empty_home_root, expected);
+    QCOMPARE(unset_home_root, expected);
 }
 
 void TestDatabase::creates_directory_and_exact_schema()
@@ -247,6 +304,18 @@ void TestDatabase::seed_files_and_their_failures_data()
         << QStringList{glossary} << 96ll << 0ll << 0ll;
     QTest::newRow("glossary not JSON")
         << none << none << QByteArray("[") << QStringList{glossary} << 96ll << 0ll << 0ll;
+    // A lone surrogate escape cannot be stored as text: the element is refused like any
+    // malformed one, by each block's own rule.
+    QTest::newRow("tutorial with a lone surrogate")
+        << array_of({tutorial("Go", "A"), tutorial("C", "B", "x\\ud800y")}) << none << none
+        << QStringList{loading} << 1 + 15 * 6ll << 0ll << 0ll;
+    QTest::newRow("query with a lone surrogate")
+        << none << QByteArray(R"([{"category": "SQL"}, {"category": "\udfff"}])") << two_terms
+        << QStringList{database} << 96ll << 0ll << 0ll;
+    QTest::newRow("glossary terms with lone surrogates")
+        << none << none << QByteArray(R"([{"term": "A\ud800B", "definition": "x"},
+                         {"term": "A\udfffB", "definition": "y"}])")
+        << QStringList{glossary} << 96ll << 0ll << 0ll;
     QTest::newRow("glossary with byte-order mark") << none << none << "\xEF\xBB\xBF" + two_terms
                                                    << QStringList{glossary} << 96ll << 0ll << 0ll;
 }
@@ -298,6 +367,55 @@ void TestDatabase::filled_tables_are_never_seeded_again()
     seed_reporting_failure(manager);
     QCOMPARE(output.lines(), QStringList());
     QCOMPARE((counts(manager)), (Counts{96, 2, 2}));
+}
+
+void TestDatabase::two_first_starts_at_once_seed_each_table_once()
+{
+    // Seed files large enough that reading and storing them takes far longer than starting a
+    // process, so both processes find the tables empty unless seeding takes turns.
+    constexpr int rows = 8000;
+    const QByteArray filler(1000, 'x');
+    QList<QByteArray> tutorials, queries, terms;
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        tutorials << tutorial("Python", "Topic " + n, filler);
+        queries << R"({"description": "Query )" + n + R"(", "code_example": ")" + filler + R"("})";
+        terms << R"({"term": "Term )" + n + R"(", "definition": ")" + filler + R"("})";
+    }
+    Sandbox sandbox;
+    sandbox.write_resource("language_cheatsheet.json", array_of(tutorials));
+    sandbox.write_resource("queries_snippets.json", array_of(queries));
+    sandbox.write_resource("glossary.json", array_of(terms));
+
+    for (int round = 0; round < 3; ++round) {
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        QProcess first, second;
+        for (QProcess* process : {&first, &second}) {
+            process->setProcessEnvironment(environment);
+            process->start(TOVI_SEED_PROCESS, {sandbox.resources()});
+        }
+        for (QProcess* process : {&first, &second}) {
+            QVERIFY(process->waitForFinished(60000));
+            QCOMPARE(process->exitCode(), 0);
+            QCOMPARE(process->readAllStandardError(), QByteArray());
+            // On a busy machine the waiting start may give up after SQLite's busy timeout; it
+            // then says so and stores nothing, which leaves the counts below as they are.
+            const QByteArray output = process->readAllStandardOutput();
+            QVERIFY2(output.isEmpty() || output == "Database error: database is locked\n",
+                     output.constData());
+        }
+        Connection connection(home.path() + "/.local/share/tovi/tovi.db");
+        for (const auto& [table, expected] : {std::pair{"language_tutorials", rows + 90},
+                                              {"query_snippets", rows},
+                                              {"glossary_terms", rows}}) {
+            Statement& statement =
+                connection.statement(std::string("SELECT count(*) FROM ") + table);
+            QVERIFY(statement.step());
+            QCOMPARE(statement.column_int(0), qint64(expected));
+        }
+    }
 }
 
 void TestDatabase::empty_glossary_is_seeded_at_a_later_start()

@@ -53,6 +53,8 @@ void TestInstall::installed_program_starts_data()
                                     << "" << -1ll << 1ll;
     QTest::newRow("nothing installed") << "remove data"
                                        << "" << 96ll << 0ll;
+    QTest::newRow("data folder missing, checkout not read") << "remove data folder"
+                                                            << "" << 96ll << 0ll;
     QTest::newRow("unreadable template") << "template is a folder"
                                          << "Style loading error: " << -1ll << -1ll;
     QTest::newRow("seeding fails") << "tutorial lacks content"
@@ -86,6 +88,8 @@ void TestInstall::installed_program_starts()
         for (const char* file : {"/language_cheatsheet.json", "/queries_snippets.json",
                                  "/glossary.json", "/tovi/resources/style.qss"})
             QVERIFY(QFile::remove(data + file));
+    } else if (change == "remove data folder") {
+        QVERIFY(QDir(data).removeRecursively());
     } else if (change == "template is a folder") {
         QVERIFY(QFile::remove(data + "/tovi/resources/style.qss"));
         QVERIFY(QDir().mkpath(data + "/tovi/resources/style.qss"));

@@ -53,6 +53,8 @@ private slots:
     void nesting_limit_data();
     void nesting_limit();
     void printing_is_stable();
+    void size_bound_holds_and_is_close_data();
+    void size_bound_holds_and_is_close();
     void error_names_line_and_column();
     void survives_a_hundred_megabytes();
 };
@@ -447,6 +449,36 @@ void TestJson::printing_is_stable()
         "s": ["\u00e9\ud83d\ude00\ud800", "tab\there"], "o": {"x": {}, "y": []}, "t": true})";
     const std::string once = format(text);
     QCOMPARE(print_json(parse_json(once)), once);
+}
+
+void TestJson::size_bound_holds_and_is_close_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("literals") << QByteArray("[null, true, false, null]");
+    QTest::newRow("numbers") << QByteArray(
+        "[-0.0, -2.2250738585072014e-308, 1e300, -1234567890123456.5, 0.00012345678901234567, "
+        "NaN, -Infinity, -0, 123456789012345678901234567890]");
+    QTest::newRow("escapes") << QByteArray(
+        R"(["\u0000\u001f\u007f\"\\\/\n", "\u00e9\ud83d\ude00\ud800"])");
+    QTest::newRow("objects") << QByteArray(R"({"a": {"b": [{}, [], {"c": "\u2028"}]}, "": 1})");
+    QTest::newRow("deep arrays") << nested(1000, '[', ']');
+    QTest::newRow("deep objects") << nested_objects(1000);
+    QTest::newRow("a pasted kilobyte printing as megabytes")
+        << "[" + nested(999, '[', ']') + "," + nested(999, '[', ']') + "]";
+}
+
+void TestJson::size_bound_holds_and_is_close()
+{
+    // The formatter refuses by the bound before printing, so it must never be below the printed
+    // size, and should not refuse much that would have fitted.
+    QFETCH(QByteArray, text);
+    const JsonValue value = parse_json(std::string_view(text.constData(), size_t(text.size())));
+    const size_t printed = print_json(value).size();
+    const size_t bound = json_printed_size_bound(value);
+    QVERIFY2(bound >= printed, qPrintable(QString("%1 < %2").arg(bound).arg(printed)));
+    QVERIFY2(bound <= printed * 3 / 2 + 24,
+             qPrintable(QString("%1 for %2").arg(bound).arg(printed)));
 }
 
 void TestJson::error_names_line_and_column()

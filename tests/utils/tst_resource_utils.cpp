@@ -19,14 +19,18 @@ void TestResourceUtils::source_tree_root()
     // Run from the build tree, the root is the repository that holds the seed files.
     QVERIFY(QFileInfo::exists(resource_root() + "/tovi/main.cpp"));
     QVERIFY(QFileInfo::exists(resource_root() + "/tovi/resources/style.qss"));
-    QCOMPARE(resource_root_for(QString()), resource_root());
+    QVERIFY(is_in_build_tree(QCoreApplication::applicationDirPath()));
+    QCOMPARE(resource_root_for(QCoreApplication::applicationDirPath()), resource_root());
 }
 
 void TestResourceUtils::installed_root()
 {
+    // An installed program keeps to its own data folder, also when that folder is missing:
+    // then it finds no data rather than the developer's checkout.
     QTemporaryDir prefix;
     QVERIFY(QDir().mkpath(prefix.path() + "/bin"));
-    QCOMPARE(resource_root_for(prefix.path() + "/bin"), resource_root()); // no data installed
+    QVERIFY(!is_in_build_tree(prefix.path() + "/bin"));
+    QCOMPARE(resource_root_for(prefix.path() + "/bin"), prefix.path() + "/share/tovi");
     QVERIFY(QDir().mkpath(prefix.path() + "/share/tovi"));
     QCOMPARE(resource_root_for(prefix.path() + "/bin"), prefix.path() + "/share/tovi");
 }

@@ -6,12 +6,18 @@
 #include "utils/text_codec.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <array>
 #include <initializer_list>
 #include <stdexcept>
+
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 DatabaseManager* db_manager = nullptr;
 
@@ -52,9 +58,13 @@ SeedRow<N> seed_row(const JsonValue& element, size_t position,
         for (size_t k = 0; k < N; ++k) {
             if (name != keys[k])
                 continue;
-            if (const auto* text = std::get_if<std::string>(&value.data))
+            if (const auto* text = std::get_if<std::string>(&value.data)) {
+                // The reader keeps an escaped lone surrogate, which no stored text can hold.
+                if (!is_valid_utf8(*text))
+                    throw JsonError("element " + std::to_string(position) + ": the value of \"" +
+                                    name + "\" holds a lone surrogate");
                 row[k] = *text;
-            else if (!std::holds_alternative<std::nullptr_t>(value.data))
+            } else if (!std::holds_alternative<std::nullptr_t>(value.data))
                 throw JsonError("element " + std::to_string(position) + ": the value of \"" + name +
                                 "\" is not a string");
         }
@@ -72,6 +82,22 @@ void stage_rows(Session& session, const JsonValue& document,
         session.add_utf8<Record>(seed_row(elements[i], i, keys));
 }
 
+// Runs one seeding block in one write transaction: the count that finds the table empty and the
+// commit that fills it belong together, so two first starts at once seed each table once (the
+// later one waits, then finds rows). `fill` stages and commits; a failure leaving it rolls back.
+template <typename Record, typename Fill> void seed_block(Session& session, Fill fill)
+{
+    session.begin_write();
+    try {
+        if (session.count<Record>() == 0)
+            fill();
+        session.commit(); // ends the transaction when there was nothing to do
+    } catch (...) {
+        session.rollback();
+        throw;
+    }
+}
+
 constexpr std::array<std::string_view, 3> tutorial_keys{"language", "topic", "content"};
 constexpr std::array<std::string_view, 4> query_keys{"description", "code_example", "category",
                                                      "function_type"};
@@ -86,6 +112,32 @@ QString data_root_for(bool windows, const std::optional<QString>& appdata, const
     return home + QStringLiteral("/.local/share");
 }
 
+QString home_directory_for(const QString& home_variable, const std::optional<QString>& account_home)
+{
+    if (!home_variable.isEmpty())
+        return home_variable;
+    if (account_home && !account_home->isEmpty())
+        return *account_home;
+    throw std::runtime_error("cannot find the home directory: HOME is unset or empty and the "
+                             "account has no home directory");
+}
+
+namespace {
+
+QString home_directory()
+{
+#ifdef Q_OS_WIN
+    return QDir::homePath();
+#else
+    std::optional<QString> account_home;
+    if (const passwd* account = getpwuid(getuid()); account && account->pw_dir)
+        account_home = QFile::decodeName(account->pw_dir);
+    return home_directory_for(qEnvironmentVariable("HOME"), account_home);
+#endif
+}
+
+} // namespace
+
 QString default_data_root()
 {
 #ifdef Q_OS_WIN
@@ -96,7 +148,7 @@ QString default_data_root()
     std::optional<QString> appdata;
     if (qEnvironmentVariableIsSet("APPDATA"))
         appdata = qEnvironmentVariable("APPDATA");
-    return data_root_for(windows, appdata, QDir::homePath());
+    return data_root_for(windows, appdata, home_directory());
 }
 
 QString data_directory_for(const QString& data_root)
@@ -175,7 +227,7 @@ void DatabaseManager::seed_initial_data()
 {
     ::Session session = get_session();
 
-    if (session.count<LanguageTutorial>() == 0) {
+    seed_block<LanguageTutorial>(session, [&session] {
         // The file and its document hold the staged values until the commit.
         std::optional<TextFile> file;
         JsonValue document;
@@ -207,32 +259,32 @@ void DatabaseManager::seed_initial_data()
                     fallback_tutorial_content(QLatin1String(language), QLatin1String(topic))});
         }
         session.commit();
-    }
+    });
 
-    if (session.count<QuerySnippet>() == 0) {
+    seed_block<QuerySnippet>(session, [&session] {
         const QString path = get_resource_path(QStringLiteral("queries_snippets.json"));
-        if (QFileInfo::exists(path)) {
-            TextFile file(path);
-            const JsonValue document = parse_json(file.text(TextEncoding::System));
-            stage_rows<QuerySnippet>(session, document, query_keys);
-            session.commit();
-        }
-    }
+        if (!QFileInfo::exists(path))
+            return;
+        TextFile file(path);
+        const JsonValue document = parse_json(file.text(TextEncoding::System));
+        stage_rows<QuerySnippet>(session, document, query_keys);
+        session.commit();
+    });
 
-    if (session.count<GlossaryTerm>() == 0) {
+    seed_block<GlossaryTerm>(session, [&session] {
         const QString path = get_resource_path(QStringLiteral("glossary.json"));
-        if (QFileInfo::exists(path)) {
-            TextFile file(path); // a file that cannot be opened is not caught here
-            try {
-                const JsonValue document = parse_json(file.text(TextEncoding::System));
-                stage_rows<GlossaryTerm>(session, document, glossary_keys);
-                session.commit();
-            } catch (const std::exception& error) {
-                session.rollback();
-                print_line("Error seeding glossary: " + message_of(error));
-            }
+        if (!QFileInfo::exists(path))
+            return;
+        TextFile file(path); // a file that cannot be opened is not caught here
+        try {
+            const JsonValue document = parse_json(file.text(TextEncoding::System));
+            stage_rows<GlossaryTerm>(session, document, glossary_keys);
+            session.commit();
+        } catch (const std::exception& error) {
+            session.rollback();
+            print_line("Error seeding glossary: " + message_of(error));
         }
-    }
+    });
 }
 
 void DatabaseManager::reseed_database()

@@ -12,6 +12,11 @@
 // The per-user data root: on Windows APPDATA (the home directory when it is unset), elsewhere
 // ~/.local/share.
 QString data_root_for(bool windows, const std::optional<QString>& appdata, const QString& home);
+// The home directory: the HOME variable, or when it is unset or empty the account's home from
+// the password database. Throws when neither names one, rather than putting the data under "/".
+QString home_directory_for(const QString& home_variable,
+                           const std::optional<QString>& account_home);
+// The data root of this process; throws as home_directory_for does.
 QString default_data_root();
 // The directory "tovi" under a data root; relative to the working directory for an empty root.
 QString data_directory_for(const QString& data_root);

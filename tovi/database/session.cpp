@@ -1,5 +1,7 @@
 #include "database/session.h"
 
+#include <utility>
+
 Session::Session(Connection& connection) : connection(&connection)
 {
 }
@@ -10,28 +12,47 @@ Session::~Session()
 }
 
 Session::Session(Session&& other) noexcept
-    : connection(other.connection), staged(std::move(other.staged))
+    : connection(other.connection), staged(std::move(other.staged)),
+      in_transaction(std::exchange(other.in_transaction, false))
 {
     other.staged.clear();
+}
+
+namespace {
+
+// SQLite may already have rolled back by itself (a full disk, say); then ROLLBACK fails.
+void roll_back(Connection& connection) noexcept
+{
+    try {
+        connection.execute("ROLLBACK");
+    } catch (const DatabaseError&) {
+    }
+}
+
+} // namespace
+
+void Session::begin_write()
+{
+    if (in_transaction)
+        return;
+    connection->execute("BEGIN IMMEDIATE");
+    in_transaction = true;
 }
 
 void Session::commit()
 {
     std::vector<Step> steps;
     steps.swap(staged);
-    if (steps.empty())
+    if (steps.empty() && !in_transaction)
         return;
-    connection->execute("BEGIN");
+    if (!std::exchange(in_transaction, false))
+        connection->execute("BEGIN");
     try {
         for (const Step& step : steps)
             step(*connection);
         connection->execute("COMMIT");
     } catch (...) {
-        // SQLite may already have rolled back by itself (a full disk, say); then ROLLBACK fails.
-        try {
-            connection->execute("ROLLBACK");
-        } catch (const DatabaseError&) {
-        }
+        roll_back(*connection);
         throw;
     }
 }
@@ -39,11 +60,13 @@ void Session::commit()
 void Session::rollback()
 {
     staged.clear();
+    if (std::exchange(in_transaction, false))
+        roll_back(*connection);
 }
 
 void Session::close()
 {
-    staged.clear();
+    rollback();
 }
 
 qint64 Session::last_insert_id() const

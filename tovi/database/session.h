@@ -49,9 +49,14 @@ public:
     template <typename Record> void remove(const Record& record);
     template <typename Record> void remove_all();
 
+    // Takes the database's write lock now (BEGIN IMMEDIATE) and keeps one transaction open until
+    // commit(), rollback() or close(), so what is read in it stays true until the staged rows are
+    // written: another process doing the same waits here for its turn.
+    void begin_write();
+
     // Writes everything staged in one transaction; on failure rolls it all back and rethrows.
     void commit();
-    // Discards everything staged.
+    // Discards everything staged, and ends a transaction begun by begin_write().
     void rollback();
     void close();
     // The id the database gave the last new row that commit() stored.
@@ -69,6 +74,7 @@ private:
 
     Connection* connection;
     std::vector<Step> staged;
+    bool in_transaction = false; // begun by begin_write()
 };
 
 template <typename Record> std::string Session::select_sql()

@@ -24,6 +24,10 @@ inline constexpr int json_max_depth = 1000;
 // An integer without fraction or exponent longer than this (sign not counted) is refused.
 inline constexpr size_t json_max_integer_digits = 4300;
 
+// The formatter shows no text longer than this (64 MiB): held as UTF-16 and laid out in a text
+// box, it already takes over a gigabyte, and deep nesting makes a small document print gigabytes.
+inline constexpr size_t json_format_limit = size_t{64} << 20;
+
 // An integer of any size, kept as its decimal digits (no sign, no leading zeros; "0" for zero).
 // Zero is never negative.
 struct JsonInteger {
@@ -32,8 +36,10 @@ struct JsonInteger {
 };
 
 struct JsonValue;
+struct JsonMember;
 using JsonArray = std::vector<JsonValue>;
-using JsonMember = std::pair<std::string, JsonValue>;
+// A vector of a type declared here and completed below: a std::pair of a still incomplete
+// JsonValue inside the variant would have to be complete at once, which not every library allows.
 using JsonObject = std::vector<JsonMember>;
 
 struct JsonValue {
@@ -43,10 +49,25 @@ struct JsonValue {
         data;
 };
 
+// One name and value of an object, used like a std::pair.
+struct JsonMember {
+    JsonMember() = default;
+    JsonMember(std::string name, JsonValue value) : first(std::move(name)), second(std::move(value))
+    {
+    }
+
+    std::string first;
+    JsonValue second;
+};
+
 // Parses exactly one JSON value from UTF-8 text. Throws JsonError with a description that
 // names the position of the fault.
 JsonValue parse_json(std::string_view text);
 
 // Writes `value` in the program's JSON text layout: pure ASCII, four-space indentation,
-// no line break after the last character.
+// no line break after the last character. Throws JsonError when a string is not valid UTF-8.
 std::string print_json(const JsonValue& value);
+
+// An upper bound of the length of print_json(value), found without printing: callers decide from
+// it whether the text is worth making. The printer allocates exactly this much up front.
+size_t json_printed_size_bound(const JsonValue& value);

@@ -26,13 +26,20 @@ QString executable_dir()
 
 } // namespace
 
+bool is_in_build_tree(const QString& directory)
+{
+    const QString build_root = QFileInfo(QStringLiteral(TOVI_BUILD_ROOT)).canonicalFilePath();
+    const QString path = QFileInfo(directory).canonicalFilePath();
+    return !build_root.isEmpty() && !path.isEmpty() &&
+           (path == build_root || path.startsWith(build_root + '/'));
+}
+
 QString resource_root_for(const QString& executable_dir)
 {
-    if (!executable_dir.isEmpty()) {
-        const QString installed = QDir::cleanPath(executable_dir + "/../" TOVI_DATA_SUBDIR);
-        if (QFileInfo(installed).isDir())
-            return installed;
-    }
+    const QString installed = QDir::cleanPath(executable_dir + "/../" TOVI_DATA_SUBDIR);
+    // An installed copy never reads the developer's checkout, even when its data is missing.
+    if (QFileInfo(installed).isDir() || !is_in_build_tree(executable_dir))
+        return installed;
     return QStringLiteral(TOVI_SOURCE_ROOT);
 }
 

@@ -5,11 +5,17 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +39,42 @@ void paste_text(QTextEdit* box, const QString& text)
     QGuiApplication::clipboard()->setText(text);
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
 }
+
+// Caps the address space of this process at what it maps now plus `headroom` while it lives, so
+// that a request for more memory than is left fails as it would on a smaller machine.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t headroom)
+    {
+        getrlimit(RLIMIT_AS, &saved);
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit = saved;
+        limit.rlim_cur =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+private:
+    rlimit saved{};
+};
+
+// Sanitizers reserve terabytes of address space up front; a limit on it cannot work there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool under_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+constexpr bool under_sanitizer = true;
+#else
+constexpr bool under_sanitizer = false;
+#endif
+#else
+constexpr bool under_sanitizer = false;
+#endif
 
 QPushButton* find_button(const QWidget& page, const QString& text)
 {
@@ -82,6 +124,12 @@ private slots:
     void long_lines_round_trip();
     void hostile_json_data();
     void hostile_json();
+    void refuses_to_format_what_would_print_too_large();
+    void reports_running_out_of_memory_data();
+    void reports_running_out_of_memory();
+    void reads_the_text_exactly_data();
+    void reads_the_text_exactly();
+    void formatted_text_takes_the_default_format();
     void copes_with_a_hundred_megabytes();
     void generate_hash_data();
     void generate_hash();
@@ -346,6 +394,143 @@ void TestDevToolsPage::hostile_json()
     QCOMPARE(page->json_io->toPlainText(), "Invalid JSON");
     QTest::keyClick(page->json_io, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(page->json_io->toPlainText() == input);
+}
+
+void TestDevToolsPage::refuses_to_format_what_would_print_too_large()
+{
+    if (under_sanitizer)
+        QSKIP("an address-space limit cannot work under a sanitizer");
+    // 1 MB of 500 blocks nested 1000 deep prints as 2 GB with four spaces per level.
+    const QString block = QString(999, '[') + QString(999, ']');
+    QStringList blocks;
+    for (int i = 0; i < 500; ++i)
+        blocks << block;
+    const QString input = '[' + blocks.join(',') + ']';
+    choose_tab("JSON Formatter");
+    paste_text(page->json_io, input);
+    {
+        const AddressSpaceLimit limit(rlim_t{1} << 30);
+        click("Format / Prettify");
+    }
+    QCOMPARE(page->json_io->toPlainText(),
+             "Too large to format: the formatted JSON could exceed 64 MiB");
+    QTest::keyClick(page->json_io, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(page->json_io->toPlainText() == input);
+}
+
+void TestDevToolsPage::reports_running_out_of_memory_data()
+{
+    QTest::addColumn<QString>("button");
+
+    QTest::newRow("Encode") << "Encode";
+    QTest::newRow("Decode") << "Decode";
+    QTest::newRow("Format / Prettify") << "Format / Prettify";
+    QTest::newRow("Generate") << "Generate";
+}
+
+void TestDevToolsPage::reports_running_out_of_memory()
+{
+    QFETCH(QString, button);
+    if (under_sanitizer)
+        QSKIP("an address-space limit cannot work under a sanitizer");
+    // Never shown, so that laying out the input costs nothing; 32 MiB of input, 8 MiB to spare.
+    DevToolsPage unshown;
+    const QString input = "[" + QString(32 << 20, '1') + "]";
+    QTextEdit* box = button == "Format / Prettify" ? unshown.json_io
+                     : button == "Generate"        ? unshown.hash_input
+                                                   : unshown.b64_input;
+    box->setPlainText(input);
+    QPushButton* target = find_button(unshown, button);
+    QVERIFY(target);
+    {
+        const AddressSpaceLimit limit(rlim_t{8} << 20);
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+    const QString shown = button == "Format / Prettify" ? unshown.json_io->toPlainText()
+                          : button == "Generate"        ? unshown.hash_output->text()
+                                                        : unshown.b64_output->toPlainText();
+    QCOMPARE(shown, "Not enough memory for this text");
+    if (box != unshown.json_io)
+        QVERIFY(box->toPlainText() == input);
+}
+
+void TestDevToolsPage::reads_the_text_exactly_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no-break space, Encode") << "a\u00A0b"
+                                            << "Encode"
+                                            << "YcKgYg==";
+    QTest::newRow("line separator, Encode") << "a\u2028b"
+                                            << "Encode"
+                                            << "YeKAqGI=";
+    QTest::newRow("paragraph break, Encode") << "a\nb"
+                                             << "Encode"
+                                             << "YQpi";
+    QTest::newRow("no-break space, SHA256")
+        << "a\u00A0b"
+        << "SHA256"
+        << "9507017c6d887511a5a6ac28ea7e3a438882576e1bd76fe3df27a336f49c263b";
+    QTest::newRow("line separator, SHA256")
+        << "a\u2028b"
+        << "SHA256"
+        << "fe2d3b945530c806f1ff5298f4486e3f1d2656c1bb026709f785a5f84d23af64";
+    QTest::newRow("line separator in a JSON string") << "\"a\u2028b\""
+                                                     << "Format / Prettify"
+                                                     << R"("a\u2028b")";
+    QTest::newRow("no-break space in a JSON string") << "[\"a\u00A0b\"]"
+                                                     << "Format / Prettify"
+                                                     << "[\n    \"a\\u00a0b\"\n]";
+}
+
+void TestDevToolsPage::reads_the_text_exactly()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, button);
+    QFETCH(QString, expected);
+    if (button == "Format / Prettify") {
+        choose_tab("JSON Formatter");
+        paste_text(page->json_io, input);
+        click(button);
+        QCOMPARE(page->json_io->toPlainText(), expected);
+    } else if (button == "SHA256") {
+        choose_tab("Hash Gen");
+        paste_text(page->hash_input, input);
+        page->hash_algo->setCurrentText(button);
+        click("Generate");
+        QCOMPARE(page->hash_output->text(), expected);
+    } else {
+        paste_text(page->b64_input, input);
+        click(button);
+        QCOMPARE(page->b64_output->toPlainText(), expected);
+    }
+}
+
+void TestDevToolsPage::formatted_text_takes_the_default_format()
+{
+    choose_tab("JSON Formatter");
+    auto* rich = new QMimeData;
+    rich->setHtml("<h1><span style='color:#ff0000; font-family:serif; font-size:30pt'>"
+                  "[1, <b>2</b>]</span></h1>");
+    rich->setText("[1, 2]");
+    QGuiApplication::clipboard()->setMimeData(rich);
+    QTest::keyClick(page->json_io, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(page->json_io->toPlainText(), "[1, 2]");
+    QVERIFY(page->json_io->document()->firstBlock().blockFormat().headingLevel() > 0);
+
+    click("Format / Prettify");
+    QCOMPARE(page->json_io->toPlainText(), "[\n    1,\n    2\n]");
+    for (QTextBlock block = page->json_io->document()->begin(); block.isValid();
+         block = block.next()) {
+        QCOMPARE(block.blockFormat().headingLevel(), 0);
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            QVERIFY2(fragment.fragment().charFormat().properties().isEmpty(),
+                     qPrintable(fragment.fragment().text()));
+    }
+    QTest::keyClick(page->json_io, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(page->json_io->toPlainText(), "[1, 2]");
 }
 
 void TestDevToolsPage::copes_with_a_hundred_megabytes()

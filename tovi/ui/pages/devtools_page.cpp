@@ -17,10 +17,18 @@
 
 namespace {
 
-// The box's plain text as UTF-8, the form every tool works on.
+// The box's text exactly as typed, as UTF-8, the form every tool works on. toPlainText() would
+// turn no-break spaces into blanks and line separators into line feeds; the raw text keeps them,
+// and only the breaks between paragraphs (and the frame marks of pasted tables) become LF.
 QByteArray utf8_of(const QTextEdit* box)
 {
-    return box->toPlainText().toUtf8();
+    QString text = box->document()->toRawText();
+    for (QChar& c : text) {
+        const char16_t unit = c.unicode();
+        if (unit == QChar::ParagraphSeparator || unit == 0xFDD0 || unit == 0xFDD1)
+            c = u'\n';
+    }
+    return text.toUtf8();
 }
 
 std::string_view view_of(const QByteArray& bytes)
@@ -49,14 +57,31 @@ QTextEdit* make_text_box()
     return box;
 }
 
-// Replaces the whole text as a single edit, so one undo brings the previous text back.
+// Replaces the whole text as a single edit, so one undo brings the previous text back. The new
+// text takes the box's default format, not the colour or heading of rich text pasted before.
 void replace_text_undoably(QTextEdit* box, const QString& text)
 {
     QTextCursor cursor(box->document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setBlockCharFormat(QTextCharFormat());
+    cursor.insertText(text, QTextCharFormat());
     cursor.endEditBlock();
+}
+
+// Shows what `make_result` returns, or says so when memory runs out on the way; the input and
+// the window stay as they were.
+template <typename MakeResult, typename Show> void show_or_report(MakeResult make_result, Show show)
+{
+    QString result;
+    try {
+        result = make_result();
+    } catch (const std::bad_alloc&) {
+        result = QStringLiteral("Not enough memory for this text");
+    }
+    show(result);
 }
 
 } // namespace
@@ -144,31 +169,49 @@ QWidget* DevToolsPage::create_hash_tab()
 
 void DevToolsPage::base64_encode()
 {
-    b64_output->setPlainText(from_ascii(encode_base64(view_of(utf8_of(b64_input)))));
+    show_or_report([this] { return from_ascii(encode_base64(view_of(utf8_of(b64_input)))); },
+                   [this](const QString& result) { b64_output->setPlainText(result); });
 }
 
 void DevToolsPage::base64_decode()
 {
-    const std::optional<std::string> text = decode_base64_text(view_of(utf8_of(b64_input)));
-    b64_output->setPlainText(text ? from_utf8(*text) : QStringLiteral("Invalid Base64"));
+    show_or_report(
+        [this] {
+            const std::optional<std::string> text = decode_base64_text(view_of(utf8_of(b64_input)));
+            return text ? from_utf8(*text) : QStringLiteral("Invalid Base64");
+        },
+        [this](const QString& result) { b64_output->setPlainText(result); });
 }
 
 void DevToolsPage::format_json()
 {
-    QString result;
-    try {
-        result = from_ascii(print_json(parse_json(view_of(utf8_of(json_io)))));
-    } catch (const JsonError&) {
-        result = QStringLiteral("Invalid JSON");
-    }
-    replace_text_undoably(json_io, result);
+    show_or_report(
+        [this] {
+            std::string printed;
+            try {
+                const JsonValue value = parse_json(view_of(utf8_of(json_io)));
+                // Decided before printing: a few kilobytes of deep nesting print as gigabytes.
+                if (json_printed_size_bound(value) > json_format_limit)
+                    return QStringLiteral(
+                               "Too large to format: the formatted JSON could exceed %1 MiB")
+                        .arg(json_format_limit >> 20);
+                printed = print_json(value);
+            } catch (const JsonError&) {
+                return QStringLiteral("Invalid JSON");
+            }
+            return from_ascii(printed);
+        },
+        [this](const QString& result) { replace_text_undoably(json_io, result); });
 }
 
 void DevToolsPage::generate_hash()
 {
-    const QByteArray bytes = utf8_of(hash_input);
-    const std::string digest = hash_algo->currentText() == QLatin1String("MD5")
-                                   ? md5_hex(view_of(bytes))
-                                   : sha256_hex(view_of(bytes));
-    hash_output->setText(from_ascii(digest));
+    show_or_report(
+        [this] {
+            const QByteArray bytes = utf8_of(hash_input);
+            return from_ascii(hash_algo->currentText() == QLatin1String("MD5")
+                                  ? md5_hex(view_of(bytes))
+                                  : sha256_hex(view_of(bytes)));
+        },
+        [this](const QString& result) { hash_output->setText(result); });
 }
