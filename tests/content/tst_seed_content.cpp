@@ -222,7 +222,7 @@ void TestSeedContent::tutorials_cover_every_language()
     }
     QCOMPARE(topics.keys().size(), languages.size());
     for (const QString& language : languages) {
-        QVERIFY2(topics[language].size() >= 10, qPrintable(language));
+        QVERIFY2(topics[language].size() >= 14, qPrintable(language));
         for (const QString& topic : required_topics)
             QVERIFY2(topics[language].contains(topic), qPrintable(language + "/" + topic));
     }
