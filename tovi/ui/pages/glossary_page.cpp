@@ -1,3 +1,75 @@
 #include "ui/pages/glossary_page.h"
 
-GlossaryPage::GlossaryPage() = default;
+#include "database/manager.h"
+#include "utils/glossary_view.h"
+#include "utils/theme_manager.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+GlossaryPage::GlossaryPage()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 40, 40, 40);
+
+    auto* header = new QLabel(QStringLiteral("Programming Glossary"));
+    header->setObjectName(QStringLiteral("page_header"));
+    layout->addWidget(header);
+
+    search_input = new QLineEdit;
+    search_input->setPlaceholderText(QStringLiteral("Search terms..."));
+    search_input->setObjectName(QStringLiteral("page_search_input"));
+    connect(search_input, &QLineEdit::textChanged, this, &GlossaryPage::perform_search);
+    layout->addWidget(search_input);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->setHandleWidth(1);
+    terms_list = new QListWidget;
+    terms_list->setObjectName(QStringLiteral("tutorial_list"));
+    terms_list->setFrameShape(QFrame::NoFrame);
+    connect(terms_list, &QListWidget::itemClicked, this, &GlossaryPage::display_term);
+    splitter->addWidget(terms_list);
+    detail_view = new QTextBrowser;
+    detail_view->setObjectName(QStringLiteral("tutorial_detail"));
+    detail_view->setFrameShape(QFrame::NoFrame);
+    splitter->addWidget(detail_view);
+    layout->addWidget(splitter, 1);
+
+    load_terms();
+}
+
+void GlossaryPage::load_terms()
+{
+    ::Session session = db_manager->get_session();
+    all_terms = session.all_ordered_by<GlossaryTerm>("term");
+    session.close();
+    perform_search();
+}
+
+void GlossaryPage::perform_search()
+{
+    const QString search = search_input->text().toLower();
+    terms_list->clear();
+    current_results.clear();
+    QStringList rows;
+    for (const GlossaryTerm& term : all_terms)
+        if (glossary_term_matches(term, search)) {
+            rows << term.term.value_or(QString());
+            current_results.push_back(term);
+        }
+    // One insertion for all rows: adding them one by one lays the list out once per row.
+    terms_list->addItems(rows);
+}
+
+void GlossaryPage::display_term(QListWidgetItem* item)
+{
+    const int row = terms_list->row(item);
+    if (row < 0 || static_cast<size_t>(row) >= current_results.size())
+        return;
+    detail_view->setHtml(glossary_term_html(current_results[static_cast<size_t>(row)],
+                                            theme_manager->current_palette()));
+}

@@ -1,3 +1,126 @@
 #include "ui/pages/query_snippets_page.h"
 
-QuerySnippetsPage::QuerySnippetsPage() = default;
+#include "database/manager.h"
+#include "utils/console.h"
+#include "utils/highlighting.h"
+#include "utils/query_snippet_view.h"
+#include "utils/theme_manager.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+// The filter's value, or none while it stands on its first item ("All ...").
+std::optional<QString> chosen_value(const QComboBox* filter)
+{
+    if (filter->currentIndex() <= 0)
+        return std::nullopt;
+    return filter->currentText();
+}
+
+} // namespace
+
+QuerySnippetsPage::QuerySnippetsPage()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 40, 40, 40);
+
+    auto* header = new QLabel(QStringLiteral("Query Snippets"));
+    header->setObjectName(QStringLiteral("page_header"));
+    layout->addWidget(header);
+
+    auto* filter_row = new QHBoxLayout;
+    filter_row->setSpacing(15);
+    search_input = new QLineEdit;
+    search_input->setPlaceholderText(QStringLiteral("Search snippets..."));
+    connect(search_input, &QLineEdit::textChanged, this, &QuerySnippetsPage::perform_search);
+    filter_row->addWidget(search_input);
+    category_filter = new QComboBox;
+    category_filter->addItem(QStringLiteral("All Categories"));
+    connect(category_filter, &QComboBox::currentTextChanged, this,
+            &QuerySnippetsPage::perform_search);
+    filter_row->addWidget(category_filter);
+    type_filter = new QComboBox;
+    type_filter->addItem(QStringLiteral("All Types"));
+    connect(type_filter, &QComboBox::currentTextChanged, this, &QuerySnippetsPage::perform_search);
+    filter_row->addWidget(type_filter);
+    layout->addLayout(filter_row);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->setHandleWidth(1);
+    results_list = new QListWidget;
+    results_list->setObjectName(QStringLiteral("tutorial_list"));
+    results_list->setFrameShape(QFrame::NoFrame);
+    connect(results_list, &QListWidget::itemClicked, this, &QuerySnippetsPage::display_result);
+    splitter->addWidget(results_list);
+    detail_view = new QTextBrowser;
+    detail_view->setObjectName(QStringLiteral("tutorial_detail"));
+    detail_view->setFrameShape(QFrame::NoFrame);
+    splitter->addWidget(detail_view);
+    layout->addWidget(splitter, 1);
+
+    load_initial_data();
+}
+
+void QuerySnippetsPage::load_initial_data()
+{
+    ::Session session = db_manager->get_session();
+    all_data = session.all<QuerySnippet>();
+    category_filter->addItems(distinct_values(all_data, &QuerySnippet::category));
+    type_filter->addItems(distinct_values(all_data, &QuerySnippet::function_type));
+    session.close();
+    perform_search();
+}
+
+void QuerySnippetsPage::perform_search()
+{
+    const QString search = search_input->text().toLower();
+    const std::optional<QString> category = chosen_value(category_filter);
+    const std::optional<QString> function_type = chosen_value(type_filter);
+    results_list->clear();
+    current_results.clear();
+    QStringList rows;
+    for (const QuerySnippet& snippet : all_data)
+        if (query_snippet_matches(snippet, search, category, function_type)) {
+            rows << query_snippet_label(snippet);
+            current_results.push_back(snippet);
+        }
+    // One insertion for all rows: adding them one by one lays the list out once per row.
+    results_list->addItems(rows);
+}
+
+void QuerySnippetsPage::display_result(QListWidgetItem* item)
+{
+    const int row = results_list->row(item);
+    if (row < 0 || static_cast<size_t>(row) >= current_results.size())
+        return;
+    const QuerySnippet& snippet = current_results[static_cast<size_t>(row)];
+    const Palette& palette = theme_manager->current_palette();
+    QString code_html;
+    try {
+        code_html = _highlight_code(snippet.code_example, snippet.category,
+                                    palette[PaletteKey::HIGHLIGHT_STYLE]);
+    } catch (const std::exception& error) {
+        // The click shows nothing new; the view keeps the snippet it shows.
+        print_error(QStringLiteral("cannot highlight the snippet: ") +
+                    QString::fromUtf8(error.what()));
+        return;
+    }
+    detail_view->setHtml(query_snippet_html(snippet, palette, code_html));
+}
+
+QString QuerySnippetsPage::_highlight_code(const Text& code, const Text& category,
+                                           const QString& style)
+{
+    return highlight_code(code.value_or(QString()), lexer_for_category(category), style);
+}
