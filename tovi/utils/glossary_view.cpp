@@ -1,10 +1,14 @@
 #include "utils/glossary_view.h"
 
-bool glossary_term_matches(const GlossaryTerm& term, const QString& lowered_search)
+GlossarySearchKeys search_keys_of(const GlossaryTerm& term)
 {
-    return lowered_search.isEmpty() ||
-           term.term.value_or(QString()).toLower().contains(lowered_search) ||
-           term.definition.value_or(QString()).toLower().contains(lowered_search);
+    return {term.term.value_or(QString()).toLower(), term.definition.value_or(QString()).toLower()};
+}
+
+bool glossary_term_matches(const GlossarySearchKeys& keys, const QString& lowered_search)
+{
+    return lowered_search.isEmpty() || keys.term.contains(lowered_search) ||
+           keys.definition.contains(lowered_search);
 }
 
 QString glossary_term_html(const GlossaryTerm& term, const Palette& palette)

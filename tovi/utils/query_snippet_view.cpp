@@ -7,9 +7,10 @@
 
 namespace {
 
-QString text_of(const Text& text)
+const QString& text_of(const Text& text)
 {
-    return text.value_or(QString());
+    static const QString empty;
+    return text ? *text : empty;
 }
 
 // A UTF-16 code unit moved so that surrogates (characters beyond U+FFFF) rank above
@@ -69,17 +70,21 @@ QString query_snippet_label(const QuerySnippet& snippet)
     return text_of(snippet.category) + QStringLiteral(" | ") + text_of(snippet.description);
 }
 
-bool query_snippet_matches(const QuerySnippet& snippet, const QString& lowered_search,
-                           const std::optional<QString>& category,
+QuerySnippetSearchKeys search_keys_of(const QuerySnippet& snippet)
+{
+    return {text_of(snippet.description).toLower(), text_of(snippet.category).toLower()};
+}
+
+bool query_snippet_matches(const QuerySnippet& snippet, const QuerySnippetSearchKeys& keys,
+                           const QString& lowered_search, const std::optional<QString>& category,
                            const std::optional<QString>& function_type)
 {
     if (category && *category != text_of(snippet.category))
         return false;
     if (function_type && *function_type != text_of(snippet.function_type))
         return false;
-    return lowered_search.isEmpty() ||
-           text_of(snippet.description).toLower().contains(lowered_search) ||
-           text_of(snippet.category).toLower().contains(lowered_search);
+    return lowered_search.isEmpty() || keys.description.contains(lowered_search) ||
+           keys.category.contains(lowered_search);
 }
 
 QString query_snippet_html(const QuerySnippet& snippet, const Palette& palette,

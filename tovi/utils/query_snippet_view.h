@@ -26,10 +26,20 @@ QStringList distinct_values(const std::vector<QuerySnippet>& snippets, Text Quer
 // The list row: category, " | ", description.
 QString query_snippet_label(const QuerySnippet& snippet);
 
-// True when the lower-cased search text is empty or occurs in the lower-cased description or
-// category, and the snippet has the category and function type asked for (no value: any).
-bool query_snippet_matches(const QuerySnippet& snippet, const QString& lowered_search,
-                           const std::optional<QString>& category,
+// The lower-cased texts that the search looks in, worked out once per snippet: lower-casing
+// every description again on each keystroke would take most of the keystroke's time.
+struct QuerySnippetSearchKeys {
+    QString description;
+    QString category;
+};
+
+QuerySnippetSearchKeys search_keys_of(const QuerySnippet& snippet);
+
+// True when the lower-cased search text is empty or occurs in the snippet's lower-cased
+// description or category (`keys`), and the snippet has the category and function type asked
+// for (no value: any).
+bool query_snippet_matches(const QuerySnippet& snippet, const QuerySnippetSearchKeys& keys,
+                           const QString& lowered_search, const std::optional<QString>& category,
                            const std::optional<QString>& function_type);
 
 // The detail view: a heading, the description and `code_html` (the highlighted code) in a box

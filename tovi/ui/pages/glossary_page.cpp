@@ -1,7 +1,6 @@
 #include "ui/pages/glossary_page.h"
 
 #include "database/manager.h"
-#include "utils/glossary_view.h"
 #include "utils/theme_manager.h"
 
 #include <QLabel>
@@ -31,6 +30,7 @@ GlossaryPage::GlossaryPage()
     terms_list = new QListWidget;
     terms_list->setObjectName(QStringLiteral("tutorial_list"));
     terms_list->setFrameShape(QFrame::NoFrame);
+    terms_list->setUniformItemSizes(true);
     connect(terms_list, &QListWidget::itemClicked, this, &GlossaryPage::display_term);
     splitter->addWidget(terms_list);
     detail_view = new QTextBrowser;
@@ -46,6 +46,9 @@ void GlossaryPage::load_terms()
 {
     ::Session session = db_manager->get_session();
     all_terms = session.all_ordered_by<GlossaryTerm>("term");
+    search_keys.clear();
+    for (const GlossaryTerm& term : all_terms)
+        search_keys.push_back(search_keys_of(term));
     session.close();
     perform_search();
 }
@@ -55,11 +58,13 @@ void GlossaryPage::perform_search()
     const QString search = search_input->text().toLower();
     terms_list->clear();
     current_results.clear();
+    current_results.reserve(all_terms.size());
     QStringList rows;
-    for (const GlossaryTerm& term : all_terms)
-        if (glossary_term_matches(term, search)) {
-            rows << term.term.value_or(QString());
-            current_results.push_back(term);
+    rows.reserve(static_cast<qsizetype>(all_terms.size()));
+    for (size_t k = 0; k < all_terms.size(); ++k)
+        if (glossary_term_matches(search_keys[k], search)) {
+            rows << all_terms[k].term.value_or(QString());
+            current_results.push_back(all_terms[k]);
         }
     // One insertion for all rows: adding them one by one lays the list out once per row.
     terms_list->addItems(rows);

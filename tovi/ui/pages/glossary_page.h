@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/records.h"
+#include "utils/glossary_view.h"
 
 #include <QWidget>
 
@@ -30,6 +31,8 @@ public:
     QListWidget* terms_list;
     QTextBrowser* detail_view;
     std::vector<GlossaryTerm> all_terms;
+    // The lower-cased search texts of all_terms, element for element.
+    std::vector<GlossarySearchKeys> search_keys;
     // Row i of terms_list stands for element i.
     std::vector<GlossaryTerm> current_results;
 };

@@ -3,7 +3,6 @@
 #include "database/manager.h"
 #include "utils/console.h"
 #include "utils/highlighting.h"
-#include "utils/query_snippet_view.h"
 #include "utils/theme_manager.h"
 
 #include <QComboBox>
@@ -61,6 +60,7 @@ QuerySnippetsPage::QuerySnippetsPage()
     results_list = new QListWidget;
     results_list->setObjectName(QStringLiteral("tutorial_list"));
     results_list->setFrameShape(QFrame::NoFrame);
+    results_list->setUniformItemSizes(true);
     connect(results_list, &QListWidget::itemClicked, this, &QuerySnippetsPage::display_result);
     splitter->addWidget(results_list);
     detail_view = new QTextBrowser;
@@ -76,6 +76,9 @@ void QuerySnippetsPage::load_initial_data()
 {
     ::Session session = db_manager->get_session();
     all_data = session.all<QuerySnippet>();
+    search_keys.clear();
+    for (const QuerySnippet& snippet : all_data)
+        search_keys.push_back(search_keys_of(snippet));
     category_filter->addItems(distinct_values(all_data, &QuerySnippet::category));
     type_filter->addItems(distinct_values(all_data, &QuerySnippet::function_type));
     session.close();
@@ -89,11 +92,13 @@ void QuerySnippetsPage::perform_search()
     const std::optional<QString> function_type = chosen_value(type_filter);
     results_list->clear();
     current_results.clear();
+    current_results.reserve(all_data.size());
     QStringList rows;
-    for (const QuerySnippet& snippet : all_data)
-        if (query_snippet_matches(snippet, search, category, function_type)) {
-            rows << query_snippet_label(snippet);
-            current_results.push_back(snippet);
+    rows.reserve(static_cast<qsizetype>(all_data.size()));
+    for (size_t k = 0; k < all_data.size(); ++k)
+        if (query_snippet_matches(all_data[k], search_keys[k], search, category, function_type)) {
+            rows << query_snippet_label(all_data[k]);
+            current_results.push_back(all_data[k]);
         }
     // One insertion for all rows: adding them one by one lays the list out once per row.
     results_list->addItems(rows);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/records.h"
+#include "utils/query_snippet_view.h"
 
 #include <QWidget>
 
@@ -37,6 +38,8 @@ public:
     QListWidget* results_list;
     QTextBrowser* detail_view;
     std::vector<QuerySnippet> all_data;
+    // The lower-cased search texts of all_data, element for element.
+    std::vector<QuerySnippetSearchKeys> search_keys;
     // Row i of results_list stands for element i.
     std::vector<QuerySnippet> current_results;
 };
