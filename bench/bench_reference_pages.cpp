@@ -132,53 +132,32 @@ private:
     qsizetype step = 0;
 };
 
-template <typename Page>
-void run_typing(benchmark::State& state, Page& page, QListWidget* list, const QString& word)
+// What the two pages share for these runs: the list and how a click shows a row.
+QListWidget* list_of(QuerySnippetsPage& page)
 {
-    page.search_input->clear(); // a run before this one may have stopped mid-word
-    Typist typist(word);
-    size_t rows = 0;
-    for (auto _ : state) {
-        typist.keystroke(page.search_input);
-        page.repaint();
-        rows += static_cast<size_t>(list->count());
-    }
-    state.counters["rows"] =
-        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+    return page.results_list;
 }
 
-// Only the keystroke that brings back every row: from a text that matches nothing to the empty
-// text, the largest refill there is.
-template <typename Page> void run_list_all(benchmark::State& state, Page& page, QListWidget* list)
+QListWidget* list_of(GlossaryPage& page)
 {
-    page.search_input->clear();
-    for (auto _ : state) {
-        state.PauseTiming();
-        press(page.search_input, Qt::Key_unknown, "#");
-        page.repaint();
-        state.ResumeTiming();
-        press(page.search_input, Qt::Key_Backspace, QString());
-        page.repaint();
-    }
-    state.counters["rows"] = list->count();
+    return page.terms_list;
 }
 
-struct GeneratedPages {
-    GeneratedPages()
-    {
-        library.generate();
-        queries = shown_page<QuerySnippetsPage>();
-        glossary = shown_page<GlossaryPage>();
-    }
-    Library library;
-    std::unique_ptr<QuerySnippetsPage> queries;
-    std::unique_ptr<GlossaryPage> glossary;
-};
+void show_row(QuerySnippetsPage& page, int row)
+{
+    page.display_result(page.results_list->item(row));
+}
 
-struct ShippedPages {
-    ShippedPages()
+void show_row(GlossaryPage& page, int row)
+{
+    page.display_term(page.terms_list->item(row));
+}
+
+// Both pages, built on a library filled by `fill`.
+struct Pages {
+    explicit Pages(void (Library::*fill)())
     {
-        library.seed_shipped();
+        (library.*fill)();
         queries = shown_page<QuerySnippetsPage>();
         glossary = shown_page<GlossaryPage>();
     }
@@ -188,38 +167,70 @@ struct ShippedPages {
 };
 
 // Built on first use and torn down before the application object goes.
-std::unique_ptr<GeneratedPages> generated_pages;
-std::unique_ptr<ShippedPages> shipped_pages;
+std::unique_ptr<Pages> generated_pages;
+std::unique_ptr<Pages> shipped_pages;
 
-GeneratedPages& generated()
+Pages& generated()
 {
     if (!generated_pages)
-        generated_pages = std::make_unique<GeneratedPages>();
+        generated_pages = std::make_unique<Pages>(&Library::generate);
     return *generated_pages;
 }
 
-ShippedPages& shipped()
+Pages& shipped()
 {
     if (!shipped_pages)
-        shipped_pages = std::make_unique<ShippedPages>();
+        shipped_pages = std::make_unique<Pages>(&Library::seed_shipped);
     return *shipped_pages;
 }
 
-void BM_Queries_Keystroke(benchmark::State& state)
+template <typename Page> using PageOf = std::unique_ptr<Page> Pages::*;
+
+void count_rows(benchmark::State& state, size_t rows)
 {
-    QuerySnippetsPage& page = *generated().queries;
-    run_typing(state, page, page.results_list, "order");
+    state.counters["rows"] =
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
 }
 
-void BM_Queries_KeystrokeListingAll(benchmark::State& state)
+// Typing "order" and erasing it again, one keystroke per iteration, on the generated library.
+template <typename Page> void BM_Keystroke(benchmark::State& state, PageOf<Page> which)
 {
-    QuerySnippetsPage& page = *generated().queries;
-    run_list_all(state, page, page.results_list);
+    Page& page = *(generated().*which);
+    page.search_input->clear(); // a run before this one may have stopped mid-word
+    Typist typist("order");
+    size_t rows = 0;
+    for (auto _ : state) {
+        typist.keystroke(page.search_input);
+        page.repaint();
+        rows += static_cast<size_t>(list_of(page)->count());
+    }
+    count_rows(state, rows);
+}
+
+// Only the keystroke that brings back every row: from a text that matches nothing to the empty
+// text, the largest refill there is.
+template <typename Page> void BM_KeystrokeListingAll(benchmark::State& state, PageOf<Page> which)
+{
+    Page& page = *(generated().*which);
+    page.search_input->clear();
+    size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        press(page.search_input, Qt::Key_unknown, "#");
+        page.repaint();
+        state.ResumeTiming();
+        press(page.search_input, Qt::Key_Backspace, QString());
+        page.repaint();
+        rows += static_cast<size_t>(list_of(page)->count());
+    }
+    count_rows(state, rows);
 }
 
 // Steps through every item of one filter, "All ..." included, one change per iteration.
-void run_filter_changes(benchmark::State& state, QuerySnippetsPage& page, QComboBox* filter)
+void BM_FilterChange(benchmark::State& state, QComboBox* QuerySnippetsPage::*filter_of)
 {
+    QuerySnippetsPage& page = *generated().queries;
+    QComboBox* filter = page.*filter_of;
     int index = 0;
     size_t rows = 0;
     for (auto _ : state) {
@@ -229,68 +240,23 @@ void run_filter_changes(benchmark::State& state, QuerySnippetsPage& page, QCombo
         rows += static_cast<size_t>(page.results_list->count());
     }
     filter->setCurrentIndex(0);
-    state.counters["rows"] =
-        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
-}
-
-void BM_Queries_CategoryChange(benchmark::State& state)
-{
-    QuerySnippetsPage& page = *generated().queries;
-    run_filter_changes(state, page, page.category_filter);
-}
-
-void BM_Queries_TypeChange(benchmark::State& state)
-{
-    QuerySnippetsPage& page = *generated().queries;
-    run_filter_changes(state, page, page.type_filter);
-}
-
-void BM_Glossary_Keystroke(benchmark::State& state)
-{
-    GlossaryPage& page = *generated().glossary;
-    run_typing(state, page, page.terms_list, "order");
-}
-
-void BM_Glossary_KeystrokeListingAll(benchmark::State& state)
-{
-    GlossaryPage& page = *generated().glossary;
-    run_list_all(state, page, page.terms_list);
+    count_rows(state, rows);
 }
 
 // One click after another down the whole shipped list.
-template <typename Page, typename Show>
-void run_clicks(benchmark::State& state, Page& page, QListWidget* list, Show show)
+template <typename Page> void BM_ClickShipped(benchmark::State& state, PageOf<Page> which)
 {
+    Page& page = *(shipped().*which);
+    const int rows = list_of(page)->count();
     int row = 0;
     for (auto _ : state) {
-        (page.*show)(list->item(row));
-        row = (row + 1) % list->count();
+        show_row(page, row);
+        row = (row + 1) % rows;
     }
-    state.counters["records"] = list->count();
-}
-
-void BM_Queries_ClickShipped(benchmark::State& state)
-{
-    QuerySnippetsPage& page = *shipped().queries;
-    run_clicks(state, page, page.results_list, &QuerySnippetsPage::display_result);
-}
-
-void BM_Glossary_ClickShipped(benchmark::State& state)
-{
-    GlossaryPage& page = *shipped().glossary;
-    run_clicks(state, page, page.terms_list, &GlossaryPage::display_term);
+    state.counters["records"] = rows;
 }
 
 } // namespace
-
-BENCHMARK(BM_Queries_Keystroke)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Queries_KeystrokeListingAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Queries_CategoryChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Queries_TypeChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Glossary_Keystroke)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Glossary_KeystrokeListingAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Queries_ClickShipped)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Glossary_ClickShipped)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -299,6 +265,30 @@ int main(int argc, char** argv)
     ThemeManager themes;
     theme_manager = &themes;
     app.setStyleSheet(themes.get_style("dark"));
+    const auto ms = benchmark::kMillisecond;
+    benchmark::RegisterBenchmark("Queries/Keystroke", BM_Keystroke<QuerySnippetsPage>,
+                                 &Pages::queries)
+        ->Unit(ms);
+    benchmark::RegisterBenchmark("Queries/KeystrokeListingAll",
+                                 BM_KeystrokeListingAll<QuerySnippetsPage>, &Pages::queries)
+        ->Unit(ms);
+    benchmark::RegisterBenchmark("Queries/CategoryChange", BM_FilterChange,
+                                 &QuerySnippetsPage::category_filter)
+        ->Unit(ms);
+    benchmark::RegisterBenchmark("Queries/TypeChange", BM_FilterChange,
+                                 &QuerySnippetsPage::type_filter)
+        ->Unit(ms);
+    benchmark::RegisterBenchmark("Glossary/Keystroke", BM_Keystroke<GlossaryPage>, &Pages::glossary)
+        ->Unit(ms);
+    benchmark::RegisterBenchmark("Glossary/KeystrokeListingAll",
+                                 BM_KeystrokeListingAll<GlossaryPage>, &Pages::glossary)
+        ->Unit(ms);
+    benchmark::RegisterBenchmark("Queries/ClickShipped", BM_ClickShipped<QuerySnippetsPage>,
+                                 &Pages::queries)
+        ->Unit(ms);
+    benchmark::RegisterBenchmark("Glossary/ClickShipped", BM_ClickShipped<GlossaryPage>,
+                                 &Pages::glossary)
+        ->Unit(ms);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,8 +6,11 @@
 #include "support/test_support.h"
 #include "utils/theme_manager.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QSplitter>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -40,6 +43,34 @@ private:
     Sandbox sandbox;
     std::unique_ptr<DatabaseManager> database;
     ThemeManager themes;
+};
+
+// One page at a time on its own sandboxed database.
+template <typename Page, typename Record> class PageUnderTest {
+public:
+    // A fresh page built on `records`, shown at about the size the main window gives it.
+    Page& open(const std::vector<Record>& records)
+    {
+        close();
+        environment = std::make_unique<PageEnvironment>();
+        environment->store(records);
+        page = std::make_unique<Page>();
+        page->resize(1000, 700);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get()))
+            qFatal("the page was not shown");
+        return *page;
+    }
+
+    void close()
+    {
+        page.reset();
+        environment.reset();
+    }
+
+private:
+    std::unique_ptr<PageEnvironment> environment;
+    std::unique_ptr<Page> page;
 };
 
 inline QStringList row_texts(const QListWidget* list)
@@ -93,4 +124,38 @@ inline QString rendered(const QString& html)
     QTextBrowser view;
     view.setHtml(html);
     return view.toHtml();
+}
+
+// The page's layout is a vertical box with margins of 40 that holds `items` items, the first
+// the page's title `title`.
+inline void check_page_frame(const QWidget& page, int items, const QString& title)
+{
+    auto* layout = qobject_cast<QVBoxLayout*>(page.layout());
+    QVERIFY(layout);
+    QCOMPARE(layout->contentsMargins(), QMargins(40, 40, 40, 40));
+    QCOMPARE(layout->count(), items);
+    auto* header = qobject_cast<QLabel*>(layout->itemAt(0)->widget());
+    QVERIFY(header);
+    QCOMPARE(header->text(), title);
+    QCOMPARE(header->objectName(), "page_header");
+}
+
+// The page layout's item `index` is the splitter with the list on the left and the detail view
+// on the right, both frameless and named for the style sheet, and takes the spare height.
+inline void check_list_and_detail(const QBoxLayout* layout, int index, const QListWidget* list,
+                                  const QTextBrowser* detail)
+{
+    auto* splitter = qobject_cast<QSplitter*>(layout->itemAt(index)->widget());
+    QVERIFY(splitter);
+    QCOMPARE(splitter->orientation(), Qt::Horizontal);
+    QCOMPARE(splitter->handleWidth(), 1);
+    QCOMPARE(layout->stretch(index), 1);
+    QCOMPARE(splitter->widget(0), list);
+    QCOMPARE(splitter->widget(1), detail);
+    QCOMPARE(list->objectName(), "tutorial_list");
+    QCOMPARE(detail->objectName(), "tutorial_detail");
+    QCOMPARE(list->frameShape(), QFrame::NoFrame);
+    QCOMPARE(detail->frameShape(), QFrame::NoFrame);
+    QVERIFY(detail->isReadOnly());
+    QVERIFY(detail->toPlainText().isEmpty());
 }

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSplitter>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -59,66 +58,32 @@ private slots:
     void copes_with_long_terms_and_definitions();
 
 private:
-    GlossaryPage& open_page(const std::vector<GlossaryTerm>& terms);
-
-    std::unique_ptr<PageEnvironment> environment;
-    std::unique_ptr<GlossaryPage> page;
+    PageUnderTest<GlossaryPage, GlossaryTerm> pages;
 };
-
-GlossaryPage& TestGlossaryPage::open_page(const std::vector<GlossaryTerm>& terms)
-{
-    page.reset();
-    environment = std::make_unique<PageEnvironment>();
-    environment->store(terms);
-    page = std::make_unique<GlossaryPage>();
-    page->resize(1000, 700);
-    page->show();
-    if (!QTest::qWaitForWindowExposed(page.get()))
-        qFatal("the page was not shown");
-    return *page;
-}
 
 void TestGlossaryPage::cleanup()
 {
-    page.reset();
-    environment.reset();
+    pages.close();
 }
 
 void TestGlossaryPage::builds_the_layout()
 {
-    GlossaryPage& page = open_page(glossary());
+    GlossaryPage& page = pages.open(glossary());
+    check_page_frame(page, 3, "Programming Glossary");
+    if (QTest::currentTestFailed())
+        return;
     auto* layout = qobject_cast<QVBoxLayout*>(page.layout());
-    QVERIFY(layout);
-    QCOMPARE(layout->contentsMargins(), QMargins(40, 40, 40, 40));
-    QCOMPARE(layout->count(), 3);
-
-    auto* header = qobject_cast<QLabel*>(layout->itemAt(0)->widget());
-    QVERIFY(header);
-    QCOMPARE(header->text(), "Programming Glossary");
-    QCOMPARE(header->objectName(), "page_header");
 
     QCOMPARE(layout->itemAt(1)->widget(), page.search_input);
     QCOMPARE(page.search_input->placeholderText(), "Search terms...");
     QCOMPARE(page.search_input->objectName(), "page_search_input");
 
-    auto* splitter = qobject_cast<QSplitter*>(layout->itemAt(2)->widget());
-    QVERIFY(splitter);
-    QCOMPARE(splitter->orientation(), Qt::Horizontal);
-    QCOMPARE(splitter->handleWidth(), 1);
-    QCOMPARE(layout->stretch(2), 1);
-    QCOMPARE(splitter->widget(0), page.terms_list);
-    QCOMPARE(splitter->widget(1), page.detail_view);
-    QCOMPARE(page.terms_list->objectName(), "tutorial_list");
-    QCOMPARE(page.detail_view->objectName(), "tutorial_detail");
-    QCOMPARE(page.terms_list->frameShape(), QFrame::NoFrame);
-    QCOMPARE(page.detail_view->frameShape(), QFrame::NoFrame);
-    QVERIFY(page.detail_view->isReadOnly());
-    QVERIFY(page.detail_view->toPlainText().isEmpty());
+    check_list_and_detail(layout, 2, page.terms_list, page.detail_view);
 }
 
 void TestGlossaryPage::lists_every_term_in_code_point_order()
 {
-    GlossaryPage& page = open_page(glossary());
+    GlossaryPage& page = pages.open(glossary());
     const QStringList order{"9p",       "Arr",   "Array",       "Closure",      "Zip",
                             "_private", "array", "\xC3\xA9tat", "\xEF\xBF\xBD", "\xF0\x9F\x98\x80"};
     QCOMPARE(row_texts(page.terms_list), order);
@@ -147,7 +112,7 @@ void TestGlossaryPage::filter()
 {
     QFETCH(QString, typed);
     QFETCH(QStringList, listed);
-    GlossaryPage& page = open_page(glossary());
+    GlossaryPage& page = pages.open(glossary());
     type_text(page.search_input, typed);
     QCOMPARE(row_texts(page.terms_list), listed);
     QStringList behind;
@@ -158,7 +123,7 @@ void TestGlossaryPage::filter()
 
 void TestGlossaryPage::clearing_the_filter_lists_every_term_again()
 {
-    GlossaryPage& page = open_page(glossary());
+    GlossaryPage& page = pages.open(glossary());
     const QStringList every = row_texts(page.terms_list);
     type_text(page.search_input, "clo");
     QCOMPARE(row_texts(page.terms_list), QStringList{"Closure"});
@@ -185,7 +150,7 @@ void TestGlossaryPage::click_shows_the_term()
     QFETCH(QString, theme);
     QFETCH(QString, name);
     QFETCH(bool, example_block);
-    GlossaryPage& page = open_page(glossary());
+    GlossaryPage& page = pages.open(glossary());
     theme_manager->get_style(theme);
     const int row = row_texts(page.terms_list).indexOf(name);
 
@@ -203,7 +168,7 @@ void TestGlossaryPage::click_shows_the_term()
 void TestGlossaryPage::markup_in_texts_is_rendered()
 {
     GlossaryPage& page =
-        open_page({term("Tag", "Marks <b>bold</b> text &amp; more.", "<i>x</i> &lt; y")});
+        pages.open({term("Tag", "Marks <b>bold</b> text &amp; more.", "<i>x</i> &lt; y")});
     click_row(page.terms_list, 0);
     const QString text = page.detail_view->toPlainText();
     QVERIFY2(text.contains("Definition: Marks bold text & more."), qPrintable(text));
@@ -219,7 +184,7 @@ void TestGlossaryPage::markup_in_texts_is_rendered()
 
 void TestGlossaryPage::only_a_mouse_click_shows_a_term()
 {
-    GlossaryPage& page = open_page(glossary());
+    GlossaryPage& page = pages.open(glossary());
     click_row(page.terms_list, 0);
     const QString first = page.detail_view->toHtml();
     page.terms_list->setFocus();
@@ -231,7 +196,7 @@ void TestGlossaryPage::only_a_mouse_click_shows_a_term()
 
 void TestGlossaryPage::shown_term_stays_while_filtering_and_theming()
 {
-    GlossaryPage& page = open_page(glossary());
+    GlossaryPage& page = pages.open(glossary());
     click_row(page.terms_list, 3);
     const QString shown = page.detail_view->toHtml();
     QVERIFY(page.detail_view->toPlainText().startsWith("Closure"));
@@ -250,7 +215,7 @@ void TestGlossaryPage::shown_term_stays_while_filtering_and_theming()
 
 void TestGlossaryPage::a_row_without_a_term_is_ignored()
 {
-    GlossaryPage& page = open_page(glossary());
+    GlossaryPage& page = pages.open(glossary());
     click_row(page.terms_list, 0);
     const QString shown = page.detail_view->toHtml();
     page.terms_list->addItem("stray row");
@@ -266,7 +231,7 @@ void TestGlossaryPage::copes_with_long_terms_and_definitions()
     QString definition;
     while (definition.size() < 100 * 1024)
         definition += "Right-to-left \u05e9\u05dc\u05d5\u05dd, no-break\u00a0space, \U0001F600. ";
-    GlossaryPage& page = open_page({term(long_term, definition, QString(10000, 'x'))});
+    GlossaryPage& page = pages.open({term(long_term, definition, QString(10000, 'x'))});
     type_text(page.search_input, "\u05e9\u05dc\u05d5\u05dd");
     QCOMPARE(row_texts(page.terms_list), QStringList{long_term});
 

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSplitter>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -62,43 +61,21 @@ private slots:
     void copes_with_a_megabyte_of_code();
 
 private:
-    QuerySnippetsPage& open_page(const std::vector<QuerySnippet>& snippets);
-
-    std::unique_ptr<PageEnvironment> environment;
-    std::unique_ptr<QuerySnippetsPage> page;
+    PageUnderTest<QuerySnippetsPage, QuerySnippet> pages;
 };
-
-QuerySnippetsPage& TestQuerySnippetsPage::open_page(const std::vector<QuerySnippet>& snippets)
-{
-    page.reset();
-    environment = std::make_unique<PageEnvironment>();
-    environment->store(snippets);
-    page = std::make_unique<QuerySnippetsPage>();
-    page->resize(1000, 700);
-    page->show();
-    if (!QTest::qWaitForWindowExposed(page.get()))
-        qFatal("the page was not shown");
-    return *page;
-}
 
 void TestQuerySnippetsPage::cleanup()
 {
-    page.reset();
-    environment.reset();
+    pages.close();
 }
 
 void TestQuerySnippetsPage::builds_the_layout()
 {
-    QuerySnippetsPage& page = open_page(library());
+    QuerySnippetsPage& page = pages.open(library());
+    check_page_frame(page, 3, "Query Snippets");
+    if (QTest::currentTestFailed())
+        return;
     auto* layout = qobject_cast<QVBoxLayout*>(page.layout());
-    QVERIFY(layout);
-    QCOMPARE(layout->contentsMargins(), QMargins(40, 40, 40, 40));
-    QCOMPARE(layout->count(), 3);
-
-    auto* header = qobject_cast<QLabel*>(layout->itemAt(0)->widget());
-    QVERIFY(header);
-    QCOMPARE(header->text(), "Query Snippets");
-    QCOMPARE(header->objectName(), "page_header");
 
     auto* filters = qobject_cast<QHBoxLayout*>(layout->itemAt(1)->layout());
     QVERIFY(filters);
@@ -112,19 +89,7 @@ void TestQuerySnippetsPage::builds_the_layout()
     QCOMPARE(page.category_filter->currentText(), "All Categories");
     QCOMPARE(page.type_filter->currentText(), "All Types");
 
-    auto* splitter = qobject_cast<QSplitter*>(layout->itemAt(2)->widget());
-    QVERIFY(splitter);
-    QCOMPARE(splitter->orientation(), Qt::Horizontal);
-    QCOMPARE(splitter->handleWidth(), 1);
-    QCOMPARE(layout->stretch(2), 1);
-    QCOMPARE(splitter->widget(0), page.results_list);
-    QCOMPARE(splitter->widget(1), page.detail_view);
-    QCOMPARE(page.results_list->objectName(), "tutorial_list");
-    QCOMPARE(page.detail_view->objectName(), "tutorial_detail");
-    QCOMPARE(page.results_list->frameShape(), QFrame::NoFrame);
-    QCOMPARE(page.detail_view->frameShape(), QFrame::NoFrame);
-    QVERIFY(page.detail_view->isReadOnly());
-    QVERIFY(page.detail_view->toPlainText().isEmpty());
+    check_list_and_detail(layout, 2, page.results_list, page.detail_view);
 }
 
 void TestQuerySnippetsPage::filters_offer_sorted_distinct_values_data()
@@ -151,7 +116,7 @@ void TestQuerySnippetsPage::filters_offer_sorted_distinct_values()
                                        snippet("empty", "x", QString(""), QString(""))};
     for (const QString& value : values)
         snippets.push_back(snippet("d", "x", value, value));
-    QuerySnippetsPage& page = open_page(snippets);
+    QuerySnippetsPage& page = pages.open(snippets);
 
     QCOMPARE(item_texts(page.category_filter), QStringList{"All Categories"} + offered);
     QCOMPARE(item_texts(page.type_filter), QStringList{"All Types"} + offered);
@@ -162,7 +127,7 @@ void TestQuerySnippetsPage::filters_offer_sorted_distinct_values()
 
 void TestQuerySnippetsPage::lists_every_snippet_in_database_order()
 {
-    QuerySnippetsPage& page = open_page(library());
+    QuerySnippetsPage& page = pages.open(library());
     QCOMPARE(row_texts(page.results_list),
              (QStringList{"SQL | Count orders per customer", "Redis | Cache a session",
                           "Cypher | Friends of friends", "SQL | Join orders with customers",
@@ -176,7 +141,7 @@ void TestQuerySnippetsPage::lists_every_snippet_in_database_order()
 
 void TestQuerySnippetsPage::an_empty_database_gives_an_empty_page()
 {
-    QuerySnippetsPage& page = open_page({});
+    QuerySnippetsPage& page = pages.open({});
     QCOMPARE(item_texts(page.category_filter), QStringList{"All Categories"});
     QCOMPARE(item_texts(page.type_filter), QStringList{"All Types"});
     QCOMPARE(page.results_list->count(), 0);
@@ -243,7 +208,7 @@ void TestQuerySnippetsPage::search_and_filters()
     QFETCH(QString, category);
     QFETCH(QString, type);
     QFETCH(QStringList, descriptions);
-    QuerySnippetsPage& page = open_page(library());
+    QuerySnippetsPage& page = pages.open(library());
 
     type_text(page.search_input, typed);
     choose(page.category_filter, category);
@@ -299,7 +264,7 @@ void TestQuerySnippetsPage::click_shows_the_snippet()
     const QuerySnippet shown =
         snippet("Orders of <b>one</b> customer",
                 "SELECT * FROM orders\nWHERE customer_id = 7 AND total < 5", category, "Filter");
-    QuerySnippetsPage& page = open_page({snippet("Other", "x", "SQL", "Select"), shown});
+    QuerySnippetsPage& page = pages.open({snippet("Other", "x", "SQL", "Select"), shown});
     theme_manager->get_style(theme);
 
     click_row(page.results_list, 1);
@@ -316,9 +281,9 @@ void TestQuerySnippetsPage::click_shows_the_snippet()
 void TestQuerySnippetsPage::absent_texts_show_as_empty_pieces()
 {
     QuerySnippetsPage& page =
-        open_page({snippet(std::nullopt, std::nullopt, std::nullopt, std::nullopt),
-                   snippet("Described", std::nullopt, std::nullopt, "Select"),
-                   snippet(std::nullopt, "GET key", "Redis", std::nullopt)});
+        pages.open({snippet(std::nullopt, std::nullopt, std::nullopt, std::nullopt),
+                    snippet("Described", std::nullopt, std::nullopt, "Select"),
+                    snippet(std::nullopt, "GET key", "Redis", std::nullopt)});
     QCOMPARE(row_texts(page.results_list), (QStringList{" | ", " | Described", "Redis | "}));
     QCOMPARE(item_texts(page.category_filter), (QStringList{"All Categories", "Redis"}));
     QCOMPARE(item_texts(page.type_filter), (QStringList{"All Types", "Select"}));
@@ -344,7 +309,7 @@ void TestQuerySnippetsPage::absent_texts_show_as_empty_pieces()
 
 void TestQuerySnippetsPage::markup_in_texts_is_rendered()
 {
-    QuerySnippetsPage& page = open_page(
+    QuerySnippetsPage& page = pages.open(
         {snippet("Rows <b>with</b> a total &gt; 5", "SELECT 1 WHERE 2 < 3", "SQL", "Filter")});
     click_row(page.results_list, 0);
     const QString shown = page.detail_view->toPlainText();
@@ -355,7 +320,7 @@ void TestQuerySnippetsPage::markup_in_texts_is_rendered()
 
 void TestQuerySnippetsPage::only_a_mouse_click_shows_a_snippet()
 {
-    QuerySnippetsPage& page = open_page(library());
+    QuerySnippetsPage& page = pages.open(library());
     click_row(page.results_list, 0);
     const QString first = page.detail_view->toHtml();
     QVERIFY(first.contains("Count orders per customer"));
@@ -372,7 +337,7 @@ void TestQuerySnippetsPage::only_a_mouse_click_shows_a_snippet()
 
 void TestQuerySnippetsPage::shown_snippet_stays_while_filtering_and_theming()
 {
-    QuerySnippetsPage& page = open_page(library());
+    QuerySnippetsPage& page = pages.open(library());
     click_row(page.results_list, 1);
     const QString shown = page.detail_view->toHtml();
 
@@ -396,7 +361,7 @@ void TestQuerySnippetsPage::shown_snippet_stays_while_filtering_and_theming()
 
 void TestQuerySnippetsPage::a_row_without_a_snippet_is_ignored()
 {
-    QuerySnippetsPage& page = open_page(library());
+    QuerySnippetsPage& page = pages.open(library());
     click_row(page.results_list, 0);
     const QString shown = page.detail_view->toHtml();
     page.results_list->addItem("stray row");
@@ -413,7 +378,7 @@ void TestQuerySnippetsPage::copes_with_a_megabyte_of_code()
         code += QString("SELECT %1, '\u00a0\u2028 \U0001F600 \u05e9\u05dc\u05d5\u05dd' FROM t;\n")
                     .arg(line);
     const QString description = QString(4096, QChar(0x05D0)) + " \U0001F600";
-    QuerySnippetsPage& page = open_page({snippet(description, code, "SQL", "Select")});
+    QuerySnippetsPage& page = pages.open({snippet(description, code, "SQL", "Select")});
     type_text(page.search_input, QString(QChar(0x05D0)));
     QCOMPARE(page.results_list->count(), 1);
 

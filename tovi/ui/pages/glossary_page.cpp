@@ -1,6 +1,7 @@
 #include "ui/pages/glossary_page.h"
 
 #include "database/manager.h"
+#include "ui/pages/list_detail_splitter.h"
 #include "utils/theme_manager.h"
 
 #include <QLabel>
@@ -25,18 +26,10 @@ GlossaryPage::GlossaryPage()
     connect(search_input, &QLineEdit::textChanged, this, &GlossaryPage::perform_search);
     layout->addWidget(search_input);
 
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->setHandleWidth(1);
     terms_list = new QListWidget;
-    terms_list->setObjectName(QStringLiteral("tutorial_list"));
-    terms_list->setFrameShape(QFrame::NoFrame);
-    terms_list->setUniformItemSizes(true);
     connect(terms_list, &QListWidget::itemClicked, this, &GlossaryPage::display_term);
-    splitter->addWidget(terms_list);
     detail_view = new QTextBrowser;
-    detail_view->setObjectName(QStringLiteral("tutorial_detail"));
-    detail_view->setFrameShape(QFrame::NoFrame);
-    splitter->addWidget(detail_view);
+    QSplitter* splitter = list_detail_splitter(terms_list, detail_view);
     layout->addWidget(splitter, 1);
 
     load_terms();

@@ -1,6 +1,7 @@
 #include "ui/pages/query_snippets_page.h"
 
 #include "database/manager.h"
+#include "ui/pages/list_detail_splitter.h"
 #include "utils/console.h"
 #include "utils/highlighting.h"
 #include "utils/theme_manager.h"
@@ -55,18 +56,10 @@ QuerySnippetsPage::QuerySnippetsPage()
     filter_row->addWidget(type_filter);
     layout->addLayout(filter_row);
 
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->setHandleWidth(1);
     results_list = new QListWidget;
-    results_list->setObjectName(QStringLiteral("tutorial_list"));
-    results_list->setFrameShape(QFrame::NoFrame);
-    results_list->setUniformItemSizes(true);
     connect(results_list, &QListWidget::itemClicked, this, &QuerySnippetsPage::display_result);
-    splitter->addWidget(results_list);
     detail_view = new QTextBrowser;
-    detail_view->setObjectName(QStringLiteral("tutorial_detail"));
-    detail_view->setFrameShape(QFrame::NoFrame);
-    splitter->addWidget(detail_view);
+    QSplitter* splitter = list_detail_splitter(results_list, detail_view);
     layout->addWidget(splitter, 1);
 
     load_initial_data();
