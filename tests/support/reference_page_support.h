@@ -4,10 +4,14 @@
 
 #include "database/manager.h"
 #include "support/test_support.h"
+#include "utils/resource_utils.h"
 #include "utils/theme_manager.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QSplitter>
@@ -22,6 +26,11 @@ class PageEnvironment {
 public:
     PageEnvironment() : database(std::make_unique<DatabaseManager>()), themes("dark")
     {
+        // The highlighter's own definitions, so that code is coloured as the program colours it.
+        const QString highlight = QStringLiteral("tovi/resources/highlight");
+        QDir().mkpath(QFileInfo(sandbox.resources() + '/' + highlight).path());
+        QFile::link(QDir(installed_root).filePath(highlight),
+                    QDir(sandbox.resources()).filePath(highlight));
         db_manager = database.get();
         theme_manager = &themes;
     }
@@ -40,6 +49,7 @@ public:
     }
 
 private:
+    const QString installed_root = resource_root();
     Sandbox sandbox;
     std::unique_ptr<DatabaseManager> database;
     ThemeManager themes;

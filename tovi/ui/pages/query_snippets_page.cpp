@@ -2,7 +2,6 @@
 
 #include "database/manager.h"
 #include "ui/pages/list_detail_splitter.h"
-#include "utils/console.h"
 #include "utils/highlighting.h"
 #include "utils/theme_manager.h"
 
@@ -15,7 +14,6 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <optional>
 
 namespace {
@@ -104,16 +102,9 @@ void QuerySnippetsPage::display_result(QListWidgetItem* item)
         return;
     const QuerySnippet& snippet = current_results[static_cast<size_t>(row)];
     const Palette& palette = theme_manager->current_palette();
-    QString code_html;
-    try {
-        code_html = _highlight_code(snippet.code_example, snippet.category,
-                                    palette[PaletteKey::HIGHLIGHT_STYLE]);
-    } catch (const std::exception& error) {
-        // The click shows nothing new; the view keeps the snippet it shows.
-        print_error(QStringLiteral("cannot highlight the snippet: ") +
-                    QString::fromUtf8(error.what()));
-        return;
-    }
+    // A failure inside the highlighter abandons the click here, before the view changes.
+    const QString code_html = _highlight_code(snippet.code_example, snippet.category,
+                                              palette[PaletteKey::HIGHLIGHT_STYLE]);
     detail_view->setHtml(query_snippet_html(snippet, palette, code_html));
 }
 
