@@ -59,7 +59,7 @@ void GlossaryPage::perform_search()
             rows << all_terms[k].term.value_or(QString());
             current_results.push_back(all_terms[k]);
         }
-    // One insertion for all rows: adding them one by one lays the list out once per row.
+    // One insertion for all rows: one model signal instead of one per row.
     terms_list->addItems(rows);
 }
 

@@ -91,7 +91,7 @@ void QuerySnippetsPage::perform_search()
             rows << query_snippet_label(all_data[k]);
             current_results.push_back(all_data[k]);
         }
-    // One insertion for all rows: adding them one by one lays the list out once per row.
+    // One insertion for all rows: one model signal instead of one per row.
     results_list->addItems(rows);
 }
 
