@@ -6,11 +6,15 @@
 #include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/pages/cheatsheet_page.h"
+#include "ui/pages/glossary_page.h"
 #include "ui/pages/my_snippets_page.h"
+#include "ui/pages/query_snippets_page.h"
 #include "utils/theme_manager.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -18,6 +22,36 @@
 #include <cstdio>
 
 namespace {
+
+// Selects the row with `text` and shows its record as a click does; the detail view takes the
+// colours of the theme current at this moment.
+template <typename Page>
+void open_row(Page& page, QListWidget* list, void (Page::*show)(QListWidgetItem*),
+              const QString& text)
+{
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchStartsWith);
+    if (found.isEmpty())
+        return;
+    list->setCurrentItem(found.first());
+    list->scrollToItem(found.first());
+    (page.*show)(found.first());
+}
+
+// SQL joins, with the three-table join open.
+void open_query_snippet(QuerySnippetsPage& page)
+{
+    page.category_filter->setCurrentText(QStringLiteral("SQL"));
+    page.type_filter->setCurrentText(QStringLiteral("Join"));
+    open_row(page, page.results_list, &QuerySnippetsPage::display_result,
+             QStringLiteral("SQL | Join orders, order items"));
+}
+
+// Terms about hashing, with "Hash Table" open.
+void open_glossary_term(GlossaryPage& page)
+{
+    page.search_input->setText(QStringLiteral("hash"));
+    open_row(page, page.terms_list, &GlossaryPage::display_term, QStringLiteral("Hash Table"));
+}
 
 // Opens the first tutorial that begins with a code block and a table near its top, rendered in
 // the current theme.
@@ -42,6 +76,8 @@ void show_a_tutorial(MainWindow& window)
 void prepare_pages(MainWindow& window)
 {
     show_a_tutorial(window);
+    open_query_snippet(*window.query_snippets_page);
+    open_glossary_term(*window.glossary_page);
 }
 
 bool photograph_pages(MainWindow& window, const QString& output)
