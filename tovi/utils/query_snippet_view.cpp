@@ -1,7 +1,5 @@
 #include "utils/query_snippet_view.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <utility>
 
@@ -11,16 +9,6 @@ const QString& text_of(const Text& text)
 {
     static const QString empty;
     return text ? *text : empty;
-}
-
-// A UTF-16 code unit moved so that surrogates (characters beyond U+FFFF) rank above
-// U+E000..U+FFFF, as the code points they stand for do.
-char16_t code_point_rank(char16_t unit)
-{
-    if (unit < 0xD800)
-        return unit;
-    return unit >= 0xE000 ? static_cast<char16_t>(unit - 0x800)
-                          : static_cast<char16_t>(unit + 0x2000);
 }
 
 } // namespace
@@ -40,29 +28,15 @@ QString lexer_for_category(const Text& category)
     return QStringLiteral("text");
 }
 
-bool code_point_less(const QString& left, const QString& right)
-{
-    const auto [l, r] = std::mismatch(left.begin(), left.end(), right.begin(), right.end());
-    if (r == right.end())
-        return false;
-    if (l == left.end())
-        return true;
-    return code_point_rank(l->unicode()) < code_point_rank(r->unicode());
-}
-
 QStringList distinct_values(const std::vector<QuerySnippet>& snippets, Text QuerySnippet::*field)
 {
-    QSet<QString> seen;
     QStringList values;
     for (const QuerySnippet& snippet : snippets) {
         const Text& value = snippet.*field;
-        if (value && !value->isEmpty() && !seen.contains(*value)) {
-            seen.insert(*value);
+        if (value && !value->isEmpty())
             values << *value;
-        }
     }
-    std::sort(values.begin(), values.end(), code_point_less);
-    return values;
+    return distinct_sorted_by_code_point(std::move(values));
 }
 
 QString query_snippet_label(const QuerySnippet& snippet)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/records.h"
+#include "utils/code_point_order.h"
 #include "utils/theme_manager.h"
 
 #include <QString>
@@ -15,10 +16,6 @@
 // The highlighter's lexer for a snippet category, matched exactly and case-sensitively; any
 // other category, the empty and the absent one included, gives the plain-text lexer "text".
 QString lexer_for_category(const Text& category);
-
-// Orders texts by Unicode code point. Plain QString comparison orders UTF-16 code units, which
-// puts characters beyond U+FFFF before U+E000..U+FFFF.
-bool code_point_less(const QString& left, const QString& right);
 
 // The distinct values of one field, absent and empty ones left out, sorted by code point.
 QStringList distinct_values(const std::vector<QuerySnippet>& snippets, Text QuerySnippet::*field);

@@ -4,23 +4,6 @@
 
 #include <algorithm>
 
-QStringList distinct_sorted_by_code_point(const QStringList& values)
-{
-    // UTF-16 order puts characters beyond U+FFFF before U+E000..U+FFFF; UCS-4 order does not.
-    std::vector<std::pair<QList<uint>, QString>> keyed;
-    keyed.reserve(static_cast<size_t>(values.size()));
-    for (const QString& value : values)
-        keyed.emplace_back(value.toUcs4(), value);
-    std::sort(keyed.begin(), keyed.end());
-    keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
-
-    QStringList sorted;
-    sorted.reserve(static_cast<qsizetype>(keyed.size()));
-    for (auto& [key, value] : keyed)
-        sorted.append(std::move(value));
-    return sorted;
-}
-
 TutorialSearch::TutorialSearch(const std::vector<LanguageTutorial>& tutorials)
 {
     entries.reserve(tutorials.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/records.h"
+#include "utils/code_point_order.h"
 #include "utils/theme_manager.h"
 
 #include <QString>
@@ -8,10 +9,6 @@
 
 #include <optional>
 #include <vector>
-
-// The distinct values, sorted by Unicode code point: case-sensitive, so "SQL" comes before
-// "Scala".
-QStringList distinct_sorted_by_code_point(const QStringList& values);
 
 // The tutorials page's search over tutorials read once. Topics and contents are lower-cased
 // when the index is built, not on every keystroke.
