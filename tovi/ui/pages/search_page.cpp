@@ -24,6 +24,8 @@ SearchPage::SearchPage()
     results_list = new QListWidget;
     results_list->setObjectName(QStringLiteral("tutorial_list"));
     results_list->setFrameShape(QFrame::NoFrame);
+    // Every row is one line of text: laying out a refilled list then measures one row, not all.
+    results_list->setUniformItemSizes(true);
     connect(results_list, &QListWidget::itemClicked, this, &SearchPage::display_result);
     splitter->addWidget(results_list);
 
