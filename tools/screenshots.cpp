@@ -6,10 +6,12 @@
 #include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/pages/my_snippets_page.h"
+#include "ui/pages/search_page.h"
 #include "utils/theme_manager.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -18,6 +20,42 @@
 
 namespace {
 
+// The search page with hits of both kinds and one snippet open, rendered in the current theme.
+// Tovi never writes the snippets table, so the throwaway database gets a few rows of its own.
+void prepare_search_page(MainWindow& window)
+{
+    Session session = db_manager->get_session();
+    if (session.count<Snippet>() == 0) {
+        session.add(Snippet{std::nullopt, "Structural pattern matching",
+                            "match command.split():\n"
+                            "    case [\"go\", direction]:\n"
+                            "        move(direction)\n"
+                            "    case [\"quit\" | \"exit\"]:\n"
+                            "        raise SystemExit\n"
+                            "    case _:\n"
+                            "        print(f\"Unknown command: {command!r}\")",
+                            "Python", "pattern matching, match, control flow"});
+        session.add(Snippet{std::nullopt, "Pattern matching on a tuple",
+                            "match point {\n"
+                            "    (0, 0) => println!(\"origin\"),\n"
+                            "    (x, 0) | (0, x) => println!(\"on an axis at {x}\"),\n"
+                            "    _ => println!(\"elsewhere\"),\n"
+                            "}",
+                            "Rust", "pattern matching, tuples"});
+        session.add(Snippet{std::nullopt, "Glob pattern matching of file names",
+                            "for f in *.log; do gzip \"$f\"; done", "Bash", std::nullopt});
+        session.commit();
+    }
+    SearchPage* page = window.search_page;
+    page->search_input->setText(QStringLiteral("pattern match"));
+    const QList<QListWidgetItem*> hits =
+        page->results_list->findItems(QStringLiteral("Structural"), Qt::MatchContains);
+    if (!hits.isEmpty()) {
+        page->results_list->setCurrentItem(hits.first());
+        page->display_result(hits.first());
+    }
+}
+
 bool photograph_pages(MainWindow& window, const QString& output)
 {
     const char* names[] = {"home",    "cheatsheets", "search",   "devtools",   "settings",
@@ -25,6 +63,7 @@ bool photograph_pages(MainWindow& window, const QString& output)
     QDir().mkpath(output);
     for (const char* theme : {"dark", "light"}) {
         qApp->setStyleSheet(theme_manager->get_style(QString::fromLatin1(theme)));
+        prepare_search_page(window);
         for (int index = 0; index < window.content_stack->count(); ++index) {
             window.switch_page(index);
             QApplication::processEvents();
