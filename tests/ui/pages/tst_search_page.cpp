@@ -2,6 +2,7 @@
 #include "support/test_support.h"
 #include "ui/pages/search_page.h"
 #include "utils/highlighting.h"
+#include "utils/resource_utils.h"
 #include "utils/theme_manager.h"
 
 #include <QLineEdit>
@@ -92,6 +93,7 @@ class TestSearchPage : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void widgets_and_empty_start();
@@ -106,11 +108,17 @@ private slots:
     void keyboard_moves_show_nothing();
 
 private:
+    QString installed_resources; // the program's own, with the highlighter's definitions
     std::unique_ptr<Sandbox> sandbox;
     std::unique_ptr<DatabaseManager> database;
     std::unique_ptr<ThemeManager> themes;
     std::unique_ptr<SearchPage> page;
 };
+
+void TestSearchPage::initTestCase()
+{
+    installed_resources = resource_root();
+}
 
 void TestSearchPage::init()
 {
@@ -258,6 +266,7 @@ void TestSearchPage::click_shows_the_hit_in_the_current_theme_data()
     QTest::addColumn<QString>("theme");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("lexer");
     QTest::addColumn<QString>("html");
 
     // The highlighted fragment comes from highlight_code with the lower-cased language and the
@@ -266,31 +275,34 @@ void TestSearchPage::click_shows_the_hit_in_the_current_theme_data()
                              "border-radius:8px; border: 1px solid #2d2d2d'>FRAGMENT</div>";
     const QString light_box = "<div style='background-color:#ffffff; padding:20px; "
                               "border-radius:8px; border: 1px solid #dddddd'>FRAGMENT</div>";
-    QTest::newRow("tutorial, dark")
-        << "dark"
-        << "py" << 0 << "<h2 style='color:#00a8ff'>Python: Loops</h2>" + dark_box;
-    QTest::newRow("tutorial, light")
-        << "light"
-        << "py" << 0 << "<h2 style='color:#00a8ff'>Python: Loops</h2>" + light_box;
+    QTest::newRow("tutorial, dark") << "dark"
+                                    << "py" << 0 << "python"
+                                    << "<h2 style='color:#00a8ff'>Python: Loops</h2>" + dark_box;
+    QTest::newRow("tutorial, light") << "light"
+                                     << "py" << 0 << "python"
+                                     << "<h2 style='color:#00a8ff'>Python: Loops</h2>" + light_box;
     QTest::newRow("snippet with tags, dark")
         << "dark"
-        << "py" << 1
+        << "py" << 1 << "python"
         << "<h2 style='color:#00a8ff'>Sort a list (Python)</h2>" + dark_box +
                "<p><i style='color:#b0b0b0'>Tags: list, sort</i></p>";
     QTest::newRow("snippet with tags, light")
         << "light"
-        << "py" << 1
+        << "py" << 1 << "python"
         << "<h2 style='color:#00a8ff'>Sort a list (Python)</h2>" + light_box +
                "<p><i style='color:#666666'>Tags: list, sort</i></p>";
     QTest::newRow("snippet with empty tags")
         << "light"
-        << "loop" << 1 << "<h2 style='color:#00a8ff'>Loop over map (Go)</h2>" + light_box;
+        << "loop" << 1 << "go"
+        << "<h2 style='color:#00a8ff'>Loop over map (Go)</h2>" + light_box;
     QTest::newRow("snippet with null language and tags")
         << "dark"
-        << "bell" << 0 << "<h2 style='color:#00a8ff'>Bell\u0007 and tab\there</h2>" + dark_box;
+        << "bell" << 0 << ""
+        << "<h2 style='color:#00a8ff'>Bell\u0007 and tab\there</h2>" + dark_box;
     QTest::newRow("unknown theme renders dark")
         << "sepia"
-        << "py" << 0 << "<h2 style='color:#00a8ff'>Python: Loops</h2>" + dark_box;
+        << "py" << 0 << "python"
+        << "<h2 style='color:#00a8ff'>Python: Loops</h2>" + dark_box;
 }
 
 void TestSearchPage::click_shows_the_hit_in_the_current_theme()
@@ -298,13 +310,14 @@ void TestSearchPage::click_shows_the_hit_in_the_current_theme()
     QFETCH(QString, theme);
     QFETCH(QString, text);
     QFETCH(int, row);
+    QFETCH(QString, lexer);
     QFETCH(QString, html);
 
+    set_resource_root(installed_resources); // colours, where the highlighter is built in
     theme_manager->current_theme = theme;
     page->search_input->setText(text);
     click_row(*page, row);
     const SearchResult& result = page->all_results.at(static_cast<size_t>(row));
-    const QString lexer = result.language().value_or(QString()).toLower();
     const QString style = theme == "light" ? "friendly" : "monokai";
     const QString fragment = highlight_code(*result.text(), lexer, style);
     QCOMPARE(page->detail_view->toHtml(), rendered(QString(html).replace("FRAGMENT", fragment)));
