@@ -9,6 +9,7 @@
 #include "ui/pages/glossary_page.h"
 #include "ui/pages/my_snippets_page.h"
 #include "ui/pages/query_snippets_page.h"
+#include "ui/pages/search_page.h"
 #include "utils/theme_manager.h"
 
 #include <QApplication>
@@ -22,6 +23,42 @@
 #include <cstdio>
 
 namespace {
+
+// The search page with hits of both kinds and one snippet open, rendered in the current theme.
+// Tovi never writes the snippets table, so the throwaway database gets a few rows of its own.
+void prepare_search_page(MainWindow& window)
+{
+    Session session = db_manager->get_session();
+    if (session.count<Snippet>() == 0) {
+        session.add(Snippet{std::nullopt, "Structural pattern matching",
+                            "match command.split():\n"
+                            "    case [\"go\", direction]:\n"
+                            "        move(direction)\n"
+                            "    case [\"quit\" | \"exit\"]:\n"
+                            "        raise SystemExit\n"
+                            "    case _:\n"
+                            "        print(f\"Unknown command: {command!r}\")",
+                            "Python", "pattern matching, match, control flow"});
+        session.add(Snippet{std::nullopt, "Pattern matching on a tuple",
+                            "match point {\n"
+                            "    (0, 0) => println!(\"origin\"),\n"
+                            "    (x, 0) | (0, x) => println!(\"on an axis at {x}\"),\n"
+                            "    _ => println!(\"elsewhere\"),\n"
+                            "}",
+                            "Rust", "pattern matching, tuples"});
+        session.add(Snippet{std::nullopt, "Glob pattern matching of file names",
+                            "for f in *.log; do gzip \"$f\"; done", "Bash", std::nullopt});
+        session.commit();
+    }
+    SearchPage* page = window.search_page;
+    page->search_input->setText(QStringLiteral("pattern match"));
+    const QList<QListWidgetItem*> hits =
+        page->results_list->findItems(QStringLiteral("Structural"), Qt::MatchContains);
+    if (!hits.isEmpty()) {
+        page->results_list->setCurrentItem(hits.first());
+        page->display_result(hits.first());
+    }
+}
 
 // Selects the row with `text` and shows its record as a click does; the detail view takes the
 // colours of the theme current at this moment.
@@ -78,6 +115,7 @@ void prepare_pages(MainWindow& window)
     show_a_tutorial(window);
     open_query_snippet(*window.query_snippets_page);
     open_glossary_term(*window.glossary_page);
+    prepare_search_page(window);
 }
 
 bool photograph_pages(MainWindow& window, const QString& output)

@@ -1,10 +1,17 @@
 #include "database/manager.h"
 #include "support/test_support.h"
 #include "ui/application.h"
+#include "ui/main_window.h"
+#include "ui/pages/search_page.h"
+#include "ui/sidebar.h"
+#include "utils/theme_manager.h"
 
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QtTest>
 
 #include <memory>
@@ -20,6 +27,7 @@ private slots:
     void cleanup();
     void failing_query_abandons_only_that_click();
     void queued_failures_leave_the_loop_running();
+    void failing_search_leaves_the_window_running();
 
 private:
     std::unique_ptr<Sandbox> sandbox;
@@ -93,6 +101,42 @@ void TestApplication::queued_failures_leave_the_loop_running()
     QCOMPARE(ran, QStringList({"first", "second", "third"}));
     QCOMPARE(errors.lines(), QStringList({"tovi: Action abandoned: disk full",
                                           "tovi: Action abandoned: unknown failure"}));
+}
+
+void TestApplication::failing_search_leaves_the_window_running()
+{
+    ThemeManager themes;
+    theme_manager = &themes;
+    {
+        Session session = db_manager->get_session();
+        session.add(LanguageTutorial{std::nullopt, "Python", "Loops", "for x in y: pass"});
+        session.commit();
+    }
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    SearchPage* search = window.search_page;
+    search->search_input->setText("%%");
+    QCOMPARE(search->results_list->count(), 1);
+
+    // The tutorials query succeeds, the snippets query fails: the page lists nothing.
+    Connection(database->database_path()).execute("DROP TABLE snippets");
+    StdoutCapture errors(2);
+    window.sidebar->search_bar->setFocus();
+    QTest::keyClicks(window.sidebar->search_bar, "py");
+    QCOMPARE(errors.lines(), QStringList{"tovi: Action abandoned: no such table: snippets"});
+    QCOMPARE(window.content_stack->currentIndex(), 2);
+    QCOMPARE(search->search_input->text(), "py");
+    QCOMPARE(search->results_list->count(), 0);
+    QVERIFY(search->all_results.empty());
+    QVERIFY(window.isVisible());
+
+    Connection(database->database_path()).execute(RecordTable<Snippet>::create_sql);
+    search->search_input->setFocus();
+    QTest::keyClick(search->search_input, Qt::Key_T);
+    QCOMPARE(search->results_list->count(), 1);
+    QCOMPARE(search->results_list->item(0)->text(), "\U0001F4C4 [Tutorial] Python: Loops");
+    QCOMPARE(errors.lines().size(), 1);
 }
 
 int main(int argc, char** argv)

@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -69,6 +71,9 @@ private slots:
     void apply_sets_style_font_and_reports_twice_data();
     void apply_sets_style_font_and_reports_twice();
     void apply_abandons_on_unreadable_template();
+    void sidebar_search_routes_to_the_search_page_data();
+    void sidebar_search_routes_to_the_search_page();
+    void sidebar_typing_searches_twice_unless_the_box_holds_the_text();
 
 private:
     std::unique_ptr<Sandbox> sandbox;
@@ -269,6 +274,69 @@ void TestMainWindow::apply_abandons_on_unreadable_template()
     QCOMPARE(qApp->styleSheet(), "y{}");
     QCOMPARE(QApplication::font().pointSize(), size);
     QCOMPARE(theme_manager->current_theme, "light");
+}
+
+void TestMainWindow::sidebar_search_routes_to_the_search_page_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("hits");
+
+    QTest::newRow("spaces only") << "   " << 0 << "" << 0 << 0;
+    QTest::newRow("tab, no-break space, line separator") << "\t\u00A0\u2028" << 0 << "" << 0 << 0;
+    QTest::newRow("untrimmed text") << " py " << 2 << " py " << 2 << 0;
+    QTest::newRow("word") << "py" << 2 << "py" << 2 << 1;
+    QTest::newRow("one character") << "p" << 2 << "p" << 2 << 0;
+}
+
+void TestMainWindow::sidebar_search_routes_to_the_search_page()
+{
+    QFETCH(QString, text);
+    QFETCH(int, page);
+    QFETCH(QString, box);
+    QFETCH(int, runs);
+    QFETCH(int, hits);
+    Session session = db_manager->get_session();
+    session.add(LanguageTutorial{std::nullopt, "Python", "Loops", "for x in y: pass"});
+    session.commit();
+
+    SearchPage* search = window->search_page;
+    QSignalSpy searches(search->results_list->model(), &QAbstractItemModel::modelReset);
+    window->sidebar->search_bar->setText(text);
+    QCOMPARE(window->content_stack->currentIndex(), page);
+    QCOMPARE(search->search_input->text(), box);
+    QCOMPARE(searches.count(), runs);
+    QCOMPARE(search->results_list->count(), hits);
+    QCOMPARE(static_cast<int>(search->all_results.size()), hits);
+    QCOMPARE(checked_buttons(*window), page == 2 ? QStringList{} : QStringList{"All tools"});
+    QCOMPARE(window->sidebar->search_bar->text(), text);
+}
+
+void TestMainWindow::sidebar_typing_searches_twice_unless_the_box_holds_the_text()
+{
+    SearchPage* search = window->search_page;
+    QSignalSpy searches(search->results_list->model(), &QAbstractItemModel::modelReset);
+    menu_action(*window, "Tools", "Search")->trigger();
+    QCOMPARE(searches.count(), 0);
+
+    QTest::keyClicks(window->sidebar->search_bar, "py");
+    QCOMPARE(searches.count(), 4);
+    QCOMPARE(search->search_input->text(), "py");
+
+    search->search_input->setText("rust");
+    QCOMPARE(searches.count(), 5);
+    window->switch_page(0);
+    window->sidebar->search_bar->setText("rust");
+    QCOMPARE(searches.count(), 6);
+    QCOMPARE(window->content_stack->currentIndex(), 2);
+
+    window->switch_page(5);
+    window->sidebar->search_bar->clear(); // the empty text leaves page and box alone
+    QCOMPARE(searches.count(), 6);
+    QCOMPARE(window->content_stack->currentIndex(), 5);
+    QCOMPARE(search->search_input->text(), "rust");
 }
 
 QTEST_MAIN(TestMainWindow)

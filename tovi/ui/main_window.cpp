@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -55,6 +56,7 @@ MainWindow::MainWindow()
         content_stack->addWidget(page);
 
     connect(sidebar, &Sidebar::nav_requested, this, &MainWindow::switch_page);
+    connect(sidebar, &Sidebar::search_triggered, this, &MainWindow::handle_sidebar_search);
     connect(home_page, &HomePage::nav_requested, this, &MainWindow::switch_page);
     connect(settings_page, &SettingsPage::theme_changed, this, &MainWindow::apply_global_styles);
     connect(settings_page, &SettingsPage::font_changed, this, &MainWindow::apply_global_styles);
@@ -94,6 +96,16 @@ void MainWindow::switch_page(int index)
     content_stack->setCurrentIndex(index);
     for (NavButton* button : sidebar->nav_buttons)
         button->setChecked(button->index == index);
+}
+
+void MainWindow::handle_sidebar_search(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    switch_page(2);
+    // The box runs the search itself only when its text changes, so a search usually runs twice.
+    search_page->search_input->setText(text);
+    search_page->perform_search(text);
 }
 
 void MainWindow::apply_global_styles()

@@ -24,6 +24,9 @@ public:
     void create_menu_bar();
     // Shows the page and checks exactly the sidebar buttons that lead to it.
     void switch_page(int index);
+    // Sends a sidebar search to the search page: a text with anything but white space shows
+    // page 2, puts the text as it stands into the page's box and searches for it.
+    void handle_sidebar_search(const QString& text);
     // Applies the theme and font chosen on the settings page to the whole application.
     void apply_global_styles();
 

@@ -1,3 +1,68 @@
 #include "ui/pages/search_page.h"
 
-SearchPage::SearchPage() = default;
+#include "database/manager.h"
+#include "utils/highlighting.h"
+#include "utils/theme_manager.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+SearchPage::SearchPage()
+{
+    auto* layout = new QVBoxLayout(this);
+
+    search_input = new QLineEdit;
+    search_input->setPlaceholderText(QStringLiteral("Search for tutorials or snippets..."));
+    search_input->setObjectName(QStringLiteral("page_search_input"));
+    connect(search_input, &QLineEdit::textChanged, this, &SearchPage::perform_search);
+    layout->addWidget(search_input);
+
+    auto* splitter = new QSplitter(Qt::Vertical);
+    results_list = new QListWidget;
+    results_list->setObjectName(QStringLiteral("tutorial_list"));
+    results_list->setFrameShape(QFrame::NoFrame);
+    // Every row is one line of text: laying out a refilled list then measures one row, not all.
+    results_list->setUniformItemSizes(true);
+    connect(results_list, &QListWidget::itemClicked, this, &SearchPage::display_result);
+    splitter->addWidget(results_list);
+
+    detail_view = new QTextBrowser;
+    detail_view->setObjectName(QStringLiteral("tutorial_detail"));
+    detail_view->setFrameShape(QFrame::NoFrame);
+    splitter->addWidget(detail_view);
+    layout->addWidget(splitter);
+}
+
+void SearchPage::perform_search(const QString& text)
+{
+    // The rows and their entries go together, so that a failing query leaves neither behind.
+    results_list->clear();
+    all_results.clear();
+    if (!is_searchable(text))
+        return;
+    Session session = db_manager->get_session();
+    std::vector<SearchResult> found = search_records(session, text);
+    QStringList labels;
+    labels.reserve(static_cast<qsizetype>(found.size()));
+    for (const SearchResult& result : found)
+        labels.append(result.label());
+    results_list->addItems(labels);
+    all_results = std::move(found);
+}
+
+void SearchPage::display_result(QListWidgetItem* item)
+{
+    const SearchResult& result = all_results.at(static_cast<size_t>(results_list->row(item)));
+    const Palette& palette = theme_manager->current_palette();
+    const QString fragment =
+        _highlight_code(result.text(), result.language(), palette[PaletteKey::HIGHLIGHT_STYLE]);
+    detail_view->setHtml(result.detail_html(fragment, palette));
+}
+
+QString SearchPage::_highlight_code(const Text& text, const Text& language, const QString& style)
+{
+    return highlight_code(text.value_or(QString()), language.value_or(QString()).toLower(), style);
+}
