@@ -53,5 +53,4 @@ package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf $(BUILD) $(LEAN_BUILD)
-	rm -rf $(BUILD) $(CHECK_BUILD)
+	rm -rf $(BUILD) $(LEAN_BUILD) $(CHECK_BUILD)
