@@ -38,7 +38,8 @@ $(CHECK_BUILD)/build.ninja:
 check: deps $(CHECK_BUILD)/build.ninja
 	cmake --build $(CHECK_BUILD)
 	cd $(CHECK_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure
 
 bench: build
 	for b in $(BUILD)/bench/bench_*; do $$b; done

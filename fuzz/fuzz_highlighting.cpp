@@ -1,7 +1,7 @@
 // The highlighting adapters on any text: every lexer name the pages pass and both colour schemes
-// give a fragment without failing, and the Markdown converter renders the same text. The run's
-// -timeout bounds how long one input may take, since a language definition whose regular
-// expressions backtrack would freeze the window on a click.
+// give a fragment without failing, and the Markdown converter renders the same text, both within
+// a time limit: a language definition whose regular expressions backtrack, or a line that costs
+// the square of its length, would freeze the window on a click.
 //
 // Input: the first byte picks the lexer name, the second the scheme, the rest is the text.
 
@@ -12,6 +12,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -25,6 +27,11 @@ constexpr std::array lexer_names{
     "swift",  "typescript", "text",    "",      "no-such-language",
 };
 
+// Processor time, so that a busy machine does not count: both calls on a text of up to 10 KB
+// (-max_len) take no more than this here, under the sanitizers, which run about half as fast as
+// the program itself.
+constexpr double limit_seconds = 2.0;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -35,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString style = data[1] % 2 ? QStringLiteral("friendly") : QStringLiteral("monokai");
     const QString text =
         QString::fromUtf8(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
+    const std::clock_t start = std::clock();
     highlight_code(text, lexer, style);
     render_markdown(text, style);
+    if (double(std::clock() - start) / CLOCKS_PER_SEC > limit_seconds)
+        std::abort();
     return 0;
 }
