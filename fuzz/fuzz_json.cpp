@@ -64,9 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const JsonError&) {
         return 0;
     }
+    // The formatter prints only what the bound lets through, and the print must keep to it.
+    const std::size_t bound = json_printed_size_bound(value);
+    if (bound > json_format_limit)
+        return 0;
     // Neither may throw for a value the reader made.
     const std::string printed = print_json(value);
-    if (!same(parse_json(printed), value))
+    if (printed.size() > bound || !same(parse_json(printed), value))
         std::abort();
     return 0;
 }
