@@ -4,8 +4,10 @@ CMAKE_FLAGS ?=
 # Markdown converter; only what they need is built there.
 LEAN_BUILD ?= $(BUILD)-lean
 LEAN_TESTS = highlighting cheatsheet_page
+# The sanitizer and fuzzing build: clang with ASan + UBSan, the tests and the fuzzers.
+CHECK_BUILD ?= build-asan
 
-.PHONY: all deps build run test bench screenshots install package clean
+.PHONY: all deps build run test check bench screenshots install package clean
 
 all: build
 
@@ -29,6 +31,16 @@ test: build
 	cd $(LEAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure \
 	  -R '^($(subst $(eval) ,|,$(LEAN_TESTS)))$$'
 
+$(CHECK_BUILD)/build.ninja:
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(CHECK_BUILD) -G Ninja -DTOVI_SANITIZE=ON \
+	  -DTOVI_BUILD_FUZZERS=ON -DTOVI_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+check: deps $(CHECK_BUILD)/build.ninja
+	cmake --build $(CHECK_BUILD)
+	cd $(CHECK_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure
+
 bench: build
 	for b in $(BUILD)/bench/bench_*; do $$b; done
 
@@ -42,4 +54,4 @@ package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf $(BUILD) $(LEAN_BUILD)
+	rm -rf $(BUILD) $(LEAN_BUILD) $(CHECK_BUILD)

@@ -9,6 +9,7 @@ packages="
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsource-highlight-dev
   libbenchmark-dev
   fonts-noto-color-emoji fonts-dejavu-core
+  clang-14 libclang-rt-14-dev
   python3 nodejs node-typescript node-graphql sqlite3 jq time openssl
   dpkg-dev file librsvg2-bin desktop-file-utils appstream lintian
 "

@@ -65,6 +65,8 @@ private slots:
     void every_lexer_colours_its_language();
     void unknown_lexer_colours_nothing_data();
     void unknown_lexer_colours_nothing();
+    void long_lines_are_not_coloured_data();
+    void long_lines_are_not_coloured();
     void fragment_keeps_text_and_whitespace_data();
     void fragment_keeps_text_and_whitespace();
     void schemes_differ_only_in_style_attributes();
@@ -228,6 +230,36 @@ void TestHighlighting::unknown_lexer_colours_nothing()
         QVERIFY2(!html.contains(QStringLiteral("<span")), qPrintable(html));
         QCOMPARE(html, highlight_code(SQL_SNIPPET, QStringLiteral("text"), style));
     }
+}
+
+void TestHighlighting::long_lines_are_not_coloured_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("coloured");
+    const QString line = QStringLiteral("let x = 1; ");
+    QTest::newRow("1001 characters") << line.repeated(91) << false;
+    QTest::newRow("a 10 KB line among short ones")
+        << QString(QStringLiteral("fn main() {\n") + QString(10'000, QLatin1Char('>')) +
+                   QStringLiteral("\n}"))
+        << false;
+    const QString longest = line.repeated(90) + QStringLiteral("// comment");
+    QTest::newRow("1000 characters") << longest << true;
+    QTest::newRow("lines of 1000") << QString((longest + QLatin1Char('\n')).repeated(10)) << true;
+}
+
+// Highlighting a long line costs seconds (quadratic in its length), so such code is shown as
+// plain text; shorter lines keep their colours.
+void TestHighlighting::long_lines_are_not_coloured()
+{
+#if !TOVI_WITH_SOURCE_HIGHLIGHT
+    QSKIP("built without the highlighter");
+#endif
+    QFETCH(QString, code);
+    QFETCH(bool, coloured);
+    const QString html = highlight_code(code, QStringLiteral("rust"), QStringLiteral("monokai"));
+    QCOMPARE(shown_text(html), code);
+    QCOMPARE(html != highlight_code(code, QStringLiteral("text"), QStringLiteral("monokai")),
+             coloured);
 }
 
 void TestHighlighting::fragment_keeps_text_and_whitespace_data()

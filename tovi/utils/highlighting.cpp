@@ -80,6 +80,25 @@ std::string language_file(srchilite::LangMap& map, const QString& folder, const 
     return srchilite::Settings::getDefaultDataDir() + '/' + file;
 }
 
+// Source-highlight searches every rule of a language from every token of a line to the line's
+// end, so its time grows with the square of a line's length: one line of 10 KB takes seconds.
+// Code with a line longer than this is shown in the plain-text lexer, which has no rules, so a
+// click never freezes the window.
+constexpr qsizetype max_highlighted_line = 1000;
+
+bool has_long_line(const QString& code)
+{
+    for (qsizetype start = 0; start < code.size();) {
+        qsizetype end = code.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = code.size();
+        if (end - start > max_highlighted_line)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 CodeFormatter make_code_formatter(const QString& style)
 {
     const QString folder = data_folder();
@@ -98,7 +117,8 @@ CodeFormatter make_code_formatter(const QString& style)
     return [highlighter, map, folder](const QString& code, const QString& lexer_name) {
         std::istringstream input(code.toStdString());
         std::ostringstream output;
-        highlighter->highlight(input, output, language_file(*map, folder, lexer_name));
+        const QString lexer = has_long_line(code) ? QStringLiteral("text") : lexer_name;
+        highlighter->highlight(input, output, language_file(*map, folder, lexer));
         return QString::fromStdString(output.str());
     };
 }
