@@ -185,15 +185,18 @@ void MySnippetsPage::filter_snippets(const QString& text)
     const QString filter = text.toLower();
     const int count = snippet_list->count();
     std::vector<bool> hide(count);
-    bool shows_rows = false;
+    int shown_again = 0;
+    int staying_hidden = 0;
     for (int row = 0; row < count; ++row) {
         hide[row] = !snippet_list->item(row)->data(lowered_label_role).toString().contains(filter);
-        shows_rows = shows_rows || (hidden_rows[row] && !hide[row]);
+        shown_again += hidden_rows[row] && !hide[row];
+        staying_hidden += hidden_rows[row] && hide[row];
     }
-    if (shows_rows) {
-        // The view searches its list of hidden rows for every row shown again, so showing rows
-        // one by one grows with the square of the list. Resetting the view shows them all at
-        // once; it also drops the current and selected rows, which are put back unannounced.
+    if (shown_again > 0 && shown_again >= staying_hidden) {
+        // The view searches its list of hidden rows for every row shown again, which grows
+        // with the square of the list when most rows come back. Resetting the view shows them
+        // all at once at the price of hiding again those that stay hidden; it also drops the
+        // current and selected rows, which are put back unannounced.
         QListWidgetItem* current = snippet_list->currentItem();
         const QList<QListWidgetItem*> selected = snippet_list->selectedItems();
         const QSignalBlocker quiet(snippet_list);
@@ -205,8 +208,8 @@ void MySnippetsPage::filter_snippets(const QString& text)
         hidden_rows.assign(count, false);
     }
     for (int row = 0; row < count; ++row)
-        if (hide[row] && !hidden_rows[row])
-            snippet_list->setRowHidden(row, true);
+        if (hide[row] != hidden_rows[row])
+            snippet_list->setRowHidden(row, hide[row]);
     hidden_rows = std::move(hide);
 }
 
