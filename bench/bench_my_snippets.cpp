@@ -106,6 +106,11 @@ void BM_FilterBackspace(benchmark::State& state)
     filter_keystroke(state, QStringLiteral("snippet 42"), QStringLiteral("snippet 4"));
 }
 
+void BM_FilterClear(benchmark::State& state)
+{
+    filter_keystroke(state, QStringLiteral("snippet 42"), QString());
+}
+
 using Exporter = bool (*)(const std::vector<ExportRecord>&, const QString&);
 
 void export_all(benchmark::State& state, Exporter exporter)
@@ -151,6 +156,7 @@ BENCHMARK(BM_FilterBackspace)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_FilterClear)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportJson)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 
 std::vector<ExportRecord> export_records(const std::vector<UserSnippet>& snippets)
@@ -66,22 +67,39 @@ void append_encoded(QByteArray& out, QStringEncoder& encoder, const QString& row
                                  "represent");
 }
 
-JsonValue json_of(const std::vector<ExportRecord>& records)
+JsonValue json_of(const ExportRecord& record)
 {
-    JsonArray array;
-    array.reserve(records.size());
-    for (const ExportRecord& record : records) {
-        JsonObject object;
-        object.reserve(record.size());
-        for (const auto& [name, value] : record) {
-            JsonValue member;
-            if (value)
-                member.data = value->toStdString();
-            object.emplace_back(name.toStdString(), std::move(member));
-        }
-        array.push_back(JsonValue{std::move(object)});
+    JsonObject object;
+    object.reserve(record.size());
+    for (const auto& [name, value] : record) {
+        JsonValue member;
+        if (value)
+            member.data = value->toStdString();
+        object.emplace_back(name.toStdString(), std::move(member));
     }
-    return JsonValue{std::move(array)};
+    return JsonValue{std::move(object)};
+}
+
+#ifdef Q_OS_WIN
+constexpr std::string_view line_break = "\r\n";
+#else
+constexpr std::string_view line_break = "\n";
+#endif
+
+// Appends a record printed on its own as an element of the array: every line one level
+// deeper. The printed text holds line breaks only between tokens; strings escape theirs.
+void append_element(std::string& out, std::string_view printed)
+{
+    out += "    ";
+    for (size_t start = 0;;) {
+        const size_t end = printed.find('\n', start);
+        out += printed.substr(start, end - start);
+        if (end == std::string_view::npos)
+            return;
+        out += line_break;
+        out += "    ";
+        start = end + 1;
+    }
 }
 
 [[noreturn]] void fail_writing(const QString& path, const QString& why)
@@ -89,21 +107,28 @@ JsonValue json_of(const std::vector<ExportRecord>& records)
     throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, why).toStdString());
 }
 
-// Writes the whole file through QSaveFile, so the target is replaced only after every byte is
-// on disk. Under a file-size limit Qt can report a short write as success, so the size of
-// the temporary file is checked before it replaces the target.
-void write_whole_file(const QString& path, QByteArrayView bytes)
+// Writes the file through QSaveFile, so the target is replaced only after every byte is on
+// disk. `produce` hands the text to the callable it gets, piece by piece. Under a file-size
+// limit Qt can report a short write as success, so the size of the temporary file is checked
+// before it replaces the target.
+template <typename Produce> void write_whole_file(const QString& path, Produce produce)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail_writing(path, file.errorString());
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush())
+    qint64 total = 0;
+    produce([&](QByteArrayView bytes) {
+        if (file.write(bytes.data(), bytes.size()) != bytes.size())
+            fail_writing(path, file.errorString());
+        total += bytes.size();
+    });
+    if (!file.flush())
         fail_writing(path, file.errorString());
     struct stat written {};
-    if (fstat(file.handle(), &written) != 0 || written.st_size != bytes.size())
-        fail_writing(path, QStringLiteral("only %1 of %2 bytes reached the disk")
-                               .arg(written.st_size)
-                               .arg(bytes.size()));
+    if (fstat(file.handle(), &written) != 0 || written.st_size != total)
+        fail_writing(
+            path,
+            QStringLiteral("only %1 of %2 bytes reached the disk").arg(written.st_size).arg(total));
     if (!file.commit())
         fail_writing(path, file.errorString());
 }
@@ -160,12 +185,29 @@ QByteArray csv_text(const std::vector<ExportRecord>& records)
 bool export_to_json(const std::vector<ExportRecord>& records, const QString& path)
 {
     try {
-        std::string text = print_json(json_of(records));
-#ifdef Q_OS_WIN
-        // The printed text holds line breaks only between tokens; strings escape theirs.
-        text = QByteArray::fromStdString(text).replace("\n", "\r\n").toStdString();
-#endif
-        write_whole_file(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+        // The array is printed a record at a time and written in pieces of about a megabyte,
+        // so the document never sits in memory whole.
+        write_whole_file(path, [&records](const auto& put) {
+            if (records.empty()) {
+                put("[]");
+                return;
+            }
+            constexpr size_t piece_size = 1 << 20;
+            std::string piece = "[";
+            for (size_t i = 0; i < records.size(); ++i) {
+                if (i > 0)
+                    piece += ',';
+                piece += line_break;
+                append_element(piece, print_json(json_of(records[i])));
+                if (piece.size() >= piece_size) {
+                    put(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+                    piece.clear();
+                }
+            }
+            piece += line_break;
+            piece += ']';
+            put(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+        });
         return true;
     } catch (const std::exception& error) {
         return report_failure("Error exporting to JSON: ", error);
@@ -177,7 +219,7 @@ bool export_to_csv(const std::vector<ExportRecord>& records, const QString& path
     if (records.empty())
         return false;
     try {
-        write_whole_file(path, csv_text(records));
+        write_whole_file(path, [&records](const auto& put) { put(csv_text(records)); });
         return true;
     } catch (const std::exception& error) {
         return report_failure("Error exporting to CSV: ", error);

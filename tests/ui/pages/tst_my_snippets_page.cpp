@@ -124,6 +124,7 @@ private slots:
     void locked_database_keeps_the_form();
     void filter_data();
     void filter();
+    void widening_the_filter_keeps_the_selection();
     void ctrl_s_saves_while_shown();
     void odd_and_huge_text_round_trips();
     void export_without_snippets();
@@ -578,6 +579,26 @@ void TestMySnippetsPage::filter()
     page->search_input->setText(text);
     QCOMPARE(labels(true), visible);
     QCOMPARE(labels().size(), 3);
+}
+
+void TestMySnippetsPage::widening_the_filter_keeps_the_selection()
+{
+    store({make_snippet("Quick sort", "C", "a", "", "2024-01-01T00:00:01"),
+           make_snippet("Merge sort", "Go", "b", "", "2024-01-01T00:00:02"),
+           make_snippet("Zeta", "Go", "c", "", "2024-01-01T00:00:03")});
+    click_row(1);
+    QSignalSpy changes(page->snippet_list, &QListWidget::currentItemChanged);
+    page->search_input->setText("merge");
+    QCOMPARE(labels(true), QStringList{"Merge sort (Go)"});
+    page->search_input->setText("(go");
+    QCOMPARE(labels(true), (QStringList{"Zeta (Go)", "Merge sort (Go)"}));
+    page->search_input->setText("");
+    QCOMPARE(labels(true), labels());
+    page->search_input->setText("sort");
+    QCOMPARE(labels(true), (QStringList{"Merge sort (Go)", "Quick sort (C)"}));
+    QCOMPARE(page->snippet_list->currentItem(), page->snippet_list->item(1));
+    QCOMPARE(page->snippet_list->selectedItems(), QList{page->snippet_list->item(1)});
+    QCOMPARE(changes.count(), 0);
 }
 
 void TestMySnippetsPage::ctrl_s_saves_while_shown()

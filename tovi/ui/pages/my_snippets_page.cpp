@@ -13,7 +13,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
+#include <QStringList>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -153,28 +155,62 @@ void MySnippetsPage::load_snippets()
         session.columns_ordered_by<UserSnippet>({"title", "language"}, "created_at", true);
     session.close();
 
+    QStringList labels;
+    labels.reserve(static_cast<qsizetype>(snippets.size()));
+    for (const UserSnippet& snippet : snippets)
+        labels.append(snippet_label(snippet));
     snippet_list->clear();
-    for (const UserSnippet& snippet : snippets) {
-        const QString label = snippet_label(snippet);
-        auto* item = new QListWidgetItem(label);
-        item->setData(Qt::UserRole, *snippet.id);
-        item->setData(lowered_label_role, label.toLower());
-        snippet_list->addItem(item);
-        if (snippet.id == current_snippet_id)
-            snippet_list->setCurrentItem(item);
+    hidden_rows.assign(snippets.size(), false);
+    // All rows go in at once, then get the data no view shows with the model's notices held
+    // back: a notice per row costs more than the rest of the fill.
+    snippet_list->addItems(labels);
+    {
+        const QSignalBlocker quiet(snippet_list->model());
+        for (int row = 0; row < snippet_list->count(); ++row) {
+            QListWidgetItem* item = snippet_list->item(row);
+            item->setData(Qt::UserRole, *snippets[row].id);
+            item->setData(lowered_label_role, labels[row].toLower());
+        }
     }
+    for (int row = 0; row < snippet_list->count(); ++row)
+        if (snippets[row].id == current_snippet_id) {
+            snippet_list->setCurrentItem(snippet_list->item(row));
+            break;
+        }
     filter_snippets(search_input->text());
 }
 
 void MySnippetsPage::filter_snippets(const QString& text)
 {
     const QString filter = text.toLower();
-    for (int row = 0; row < snippet_list->count(); ++row) {
-        const bool hide =
-            !snippet_list->item(row)->data(lowered_label_role).toString().contains(filter);
-        if (snippet_list->isRowHidden(row) != hide)
-            snippet_list->setRowHidden(row, hide);
+    const int count = snippet_list->count();
+    std::vector<bool> hide(count);
+    int shown_again = 0;
+    int staying_hidden = 0;
+    for (int row = 0; row < count; ++row) {
+        hide[row] = !snippet_list->item(row)->data(lowered_label_role).toString().contains(filter);
+        shown_again += hidden_rows[row] && !hide[row];
+        staying_hidden += hidden_rows[row] && hide[row];
     }
+    if (shown_again > 0 && shown_again >= staying_hidden) {
+        // The view searches its list of hidden rows for every row shown again, which grows
+        // with the square of the list when most rows come back. Resetting the view shows them
+        // all at once at the price of hiding again those that stay hidden; it also drops the
+        // current and selected rows, which are put back unannounced.
+        QListWidgetItem* current = snippet_list->currentItem();
+        const QList<QListWidgetItem*> selected = snippet_list->selectedItems();
+        const QSignalBlocker quiet(snippet_list);
+        snippet_list->reset();
+        if (current)
+            snippet_list->setCurrentItem(current, QItemSelectionModel::NoUpdate);
+        for (QListWidgetItem* item : selected)
+            item->setSelected(true);
+        hidden_rows.assign(count, false);
+    }
+    for (int row = 0; row < count; ++row)
+        if (hide[row] != hidden_rows[row])
+            snippet_list->setRowHidden(row, hide[row]);
+    hidden_rows = std::move(hide);
 }
 
 void MySnippetsPage::on_snippet_selected(QListWidgetItem* item)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QLineEdit;
 class QListWidget;
@@ -55,4 +56,7 @@ private:
     // abandons the action with nothing of it committed and is shown with SQLite's message; the
     // form keeps what the user typed. True when the action ran to its end.
     bool with_database(const std::function<void()>& action);
+
+    // Which list rows the filter hides; asking the view costs a search of its hidden rows.
+    std::vector<bool> hidden_rows;
 };
