@@ -97,9 +97,11 @@ void CheatsheetPage::refresh_data()
 
     QStringList languages;
     QStringList topics;
+    row_labels.clear();
     for (const LanguageTutorial& tutorial : all_data) {
         languages.append(tutorial.language.value_or(QString()));
         topics.append(tutorial.topic.value_or(QString()));
+        row_labels.append(languages.back() + QStringLiteral(" | ") + topics.back());
     }
     refill_filter(lang_filter, QStringLiteral("All Languages"), languages);
     refill_filter(topic_filter, QStringLiteral("All Topics"), topics);
@@ -118,10 +120,8 @@ void CheatsheetPage::perform_search()
     QStringList rows;
     rows.reserve(static_cast<qsizetype>(found.size()));
     for (size_t k : found) {
-        const LanguageTutorial& tutorial = all_data[k];
-        current_results.push_back(tutorial);
-        rows.append(tutorial.language.value_or(QString()) + QStringLiteral(" | ") +
-                    tutorial.topic.value_or(QString()));
+        current_results.push_back(all_data[k]);
+        rows.append(row_labels[static_cast<qsizetype>(k)]);
     }
     results_list->clear();
     results_list->addItems(rows);
