@@ -1,6 +1,7 @@
 #include "ui/pages/cheatsheet_page.h"
 
 #include "database/manager.h"
+#include "ui/pages/filter_choice.h"
 #include "utils/console.h"
 #include "utils/theme_manager.h"
 
@@ -17,14 +18,6 @@
 #include <exception>
 
 namespace {
-
-// The filter's value, or none while it stands on its first item, which stands for no filter.
-std::optional<QString> filter_value(const QComboBox* filter)
-{
-    if (filter->currentIndex() <= 0)
-        return std::nullopt;
-    return filter->currentText();
-}
 
 // Refills silently: the caller searches once when both filters are full.
 void refill_filter(QComboBox* filter, const QString& first_item, const QStringList& values)
@@ -113,7 +106,7 @@ void CheatsheetPage::refresh_data()
 void CheatsheetPage::perform_search()
 {
     const std::vector<size_t> found = search_index.matching(
-        search_input->text(), filter_value(lang_filter), filter_value(topic_filter));
+        search_input->text(), filter_choice(lang_filter), filter_choice(topic_filter));
 
     current_results.clear();
     current_results.reserve(found.size());
