@@ -86,6 +86,22 @@ void BM_SearchKeystroke(benchmark::State& state, const char* word)
     state.counters["rows"] = page->results_list->count();
 }
 
+// The search alone, without the list: the part of a keystroke that grows with the tutorials.
+void BM_Matching(benchmark::State& state, const char* word)
+{
+    Workspace workspace;
+    add_generated_tutorials();
+    const TutorialSearch search(db_manager->get_session().all<LanguageTutorial>());
+    const QString text = QString::fromLatin1(word);
+    qsizetype length = 0;
+    size_t found = 0;
+    for (auto _ : state) {
+        length = length % text.size() + 1;
+        found = search.matching(text.left(length), std::nullopt, std::nullopt).size();
+    }
+    state.counters["rows"] = static_cast<double>(found);
+}
+
 // Choosing a language, then "All Languages" again.
 void BM_ChooseFilter(benchmark::State& state)
 {
@@ -140,6 +156,8 @@ void BM_HighlightCodeBlock(benchmark::State& state, bool shown)
 
 BENCHMARK_CAPTURE(BM_SearchKeystroke, typing_loops, "loops")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchKeystroke, typing_rare_word, "zebra")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Matching, typing_loops, "loops")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Matching, typing_rare_word, "zebra")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RenderShippedTutorial, median_size, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RenderShippedTutorial, largest, true)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,7 @@ private slots:
     void sorts_by_code_point();
     void matching_data();
     void matching();
+    void matches_characters_not_code_units();
     void html_has_heading_then_body_in_the_palette_data();
     void html_has_heading_then_body_in_the_palette();
 };
@@ -98,6 +99,17 @@ void TestTutorialSearch::matching()
         return value == "*" ? std::nullopt : std::optional<QString>(value);
     };
     QCOMPARE(search.matching(text, filter(language), filter(topic)), found);
+}
+
+void TestTutorialSearch::matches_characters_not_code_units()
+{
+    const TutorialSearch search(
+        {tutorial("Go", "Emoji", QString::fromUtf8("smile \U0001F642, \u05E9\u05DC\u05D5\u05DD"))});
+    const std::vector<size_t> first{0};
+    QCOMPARE(search.matching(QString::fromUtf8("\U0001F642,"), {}, {}), first);
+    QCOMPARE(search.matching(QString::fromUtf8(" \u05E9\u05DC"), {}, {}), first);
+    // Half of the emoji's surrogate pair is no character of the text.
+    QCOMPARE(search.matching(QString(QChar(0xD83D)), {}, {}), std::vector<size_t>{});
 }
 
 void TestTutorialSearch::html_has_heading_then_body_in_the_palette_data()

@@ -2,15 +2,31 @@
 
 #include "utils/highlighting.h"
 
-#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::string lower_utf8(const QString& text)
+{
+    return text.toLower().toStdString();
+}
+
+// Substring tests give the same answer on UTF-8 as on UTF-16 for valid text: UTF-8 sequences
+// cannot start inside another character's bytes.
+bool holds(const std::string& haystack, const std::string& needle)
+{
+    return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+}
+
+} // namespace
 
 TutorialSearch::TutorialSearch(const std::vector<LanguageTutorial>& tutorials)
 {
     entries.reserve(tutorials.size());
     for (const LanguageTutorial& tutorial : tutorials) {
         const QString topic = tutorial.topic.value_or(QString());
-        entries.push_back({tutorial.language.value_or(QString()), topic, topic.toLower(),
-                           tutorial.content.value_or(QString()).toLower()});
+        entries.push_back({tutorial.language.value_or(QString()), topic, lower_utf8(topic),
+                           lower_utf8(tutorial.content.value_or(QString()))});
     }
 }
 
@@ -18,13 +34,15 @@ std::vector<size_t> TutorialSearch::matching(const QString& text,
                                              const std::optional<QString>& language,
                                              const std::optional<QString>& topic) const
 {
-    const QString needle = text.toLower();
     std::vector<size_t> found;
+    if (!text.isValidUtf16())
+        return found;
+    const std::string needle = lower_utf8(text);
     for (size_t k = 0; k < entries.size(); ++k) {
         const Entry& entry = entries[k];
         if ((language && entry.language != *language) || (topic && entry.topic != *topic))
             continue;
-        if (entry.lower_topic.contains(needle) || entry.lower_content.contains(needle))
+        if (holds(entry.lower_topic, needle) || holds(entry.lower_content, needle))
             found.push_back(k);
     }
     return found;

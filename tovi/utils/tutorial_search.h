@@ -8,10 +8,12 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // The tutorials page's search over tutorials read once. Topics and contents are lower-cased
-// when the index is built, not on every keystroke.
+// when the index is built, not on every keystroke, and kept as UTF-8: half the bytes of UTF-16
+// to scan, and glibc's memmem finds a needle several times faster than QString::contains.
 class TutorialSearch {
 public:
     TutorialSearch() = default;
@@ -19,7 +21,8 @@ public:
 
     // Positions of the tutorials, in their order, whose lower-cased topic or content holds the
     // lower-cased `text` (nothing trimmed; the language is not searched) and whose language and
-    // topic equal the filters exactly; an absent filter lets every value through.
+    // topic equal the filters exactly; an absent filter lets every value through. A text that is
+    // not valid UTF-16 (a lone surrogate) names no character sequence, so it matches nothing.
     std::vector<size_t> matching(const QString& text, const std::optional<QString>& language,
                                  const std::optional<QString>& topic) const;
 
@@ -27,8 +30,8 @@ private:
     struct Entry {
         QString language;
         QString topic;
-        QString lower_topic;
-        QString lower_content;
+        std::string lower_topic;
+        std::string lower_content;
     };
     std::vector<Entry> entries;
 };

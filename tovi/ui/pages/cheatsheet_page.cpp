@@ -1,6 +1,7 @@
 #include "ui/pages/cheatsheet_page.h"
 
 #include "database/manager.h"
+#include "ui/pages/filter_choice.h"
 #include "utils/console.h"
 #include "utils/theme_manager.h"
 
@@ -17,14 +18,6 @@
 #include <exception>
 
 namespace {
-
-// The filter's value, or none while it stands on its first item, which stands for no filter.
-std::optional<QString> filter_value(const QComboBox* filter)
-{
-    if (filter->currentIndex() <= 0)
-        return std::nullopt;
-    return filter->currentText();
-}
 
 // Refills silently: the caller searches once when both filters are full.
 void refill_filter(QComboBox* filter, const QString& first_item, const QStringList& values)
@@ -97,9 +90,11 @@ void CheatsheetPage::refresh_data()
 
     QStringList languages;
     QStringList topics;
+    row_labels.clear();
     for (const LanguageTutorial& tutorial : all_data) {
         languages.append(tutorial.language.value_or(QString()));
         topics.append(tutorial.topic.value_or(QString()));
+        row_labels.append(languages.back() + QStringLiteral(" | ") + topics.back());
     }
     refill_filter(lang_filter, QStringLiteral("All Languages"), languages);
     refill_filter(topic_filter, QStringLiteral("All Topics"), topics);
@@ -111,17 +106,15 @@ void CheatsheetPage::refresh_data()
 void CheatsheetPage::perform_search()
 {
     const std::vector<size_t> found = search_index.matching(
-        search_input->text(), filter_value(lang_filter), filter_value(topic_filter));
+        search_input->text(), filter_choice(lang_filter), filter_choice(topic_filter));
 
     current_results.clear();
     current_results.reserve(found.size());
     QStringList rows;
     rows.reserve(static_cast<qsizetype>(found.size()));
     for (size_t k : found) {
-        const LanguageTutorial& tutorial = all_data[k];
-        current_results.push_back(tutorial);
-        rows.append(tutorial.language.value_or(QString()) + QStringLiteral(" | ") +
-                    tutorial.topic.value_or(QString()));
+        current_results.push_back(all_data[k]);
+        rows.append(row_labels[static_cast<qsizetype>(k)]);
     }
     results_list->clear();
     results_list->addItems(rows);

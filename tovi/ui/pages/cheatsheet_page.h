@@ -3,6 +3,7 @@
 #include "database/records.h"
 #include "utils/tutorial_search.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -39,4 +40,6 @@ public:
 private:
     // all_data's topics and contents lower-cased once, so a keystroke only compares.
     TutorialSearch search_index;
+    // all_data's row texts, built once: a keystroke that lists every tutorial then only copies.
+    QStringList row_labels;
 };

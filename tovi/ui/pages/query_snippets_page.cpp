@@ -1,6 +1,7 @@
 #include "ui/pages/query_snippets_page.h"
 
 #include "database/manager.h"
+#include "ui/pages/filter_choice.h"
 #include "ui/pages/list_detail_splitter.h"
 #include "utils/highlighting.h"
 #include "utils/theme_manager.h"
@@ -15,18 +16,6 @@
 #include <QVBoxLayout>
 
 #include <optional>
-
-namespace {
-
-// The filter's value, or none while it stands on its first item ("All ...").
-std::optional<QString> chosen_value(const QComboBox* filter)
-{
-    if (filter->currentIndex() <= 0)
-        return std::nullopt;
-    return filter->currentText();
-}
-
-} // namespace
 
 QuerySnippetsPage::QuerySnippetsPage()
 {
@@ -79,8 +68,8 @@ void QuerySnippetsPage::load_initial_data()
 void QuerySnippetsPage::perform_search()
 {
     const QString search = search_input->text().toLower();
-    const std::optional<QString> category = chosen_value(category_filter);
-    const std::optional<QString> function_type = chosen_value(type_filter);
+    const std::optional<QString> category = filter_choice(category_filter);
+    const std::optional<QString> function_type = filter_choice(type_filter);
     results_list->clear();
     current_results.clear();
     current_results.reserve(all_data.size());
