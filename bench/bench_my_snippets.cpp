@@ -1,5 +1,6 @@
-// The My Snippets page with 100,000 user snippets: filling the list, filter keystrokes, and
-// the two exports (reading the table included, as the Export button does).
+// The My Snippets page with 100,000 user snippets: filling the list, filter keystrokes (also at
+// 20,000 and 50,000, to find where a keystroke leaves a frame), and the two exports (reading the
+// table included, as the Export button does).
 #include "database/manager.h"
 #include "ui/pages/my_snippets_page.h"
 #include "utils/export_utils.h"
@@ -143,20 +144,32 @@ void BM_ExportCsv(benchmark::State& state)
 BENCHMARK(BM_LoadSnippets)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilterTypeFirstCharacter)
     ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(50000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_FilterTypeCharacter)
     ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(50000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_FilterBackspace)
     ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(50000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_FilterClear)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilterClear)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ExportJson)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

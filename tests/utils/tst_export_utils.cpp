@@ -73,6 +73,7 @@ private slots:
     void csv_refuses_bad_records_data();
     void csv_refuses_bad_records();
     void empty_csv_export_touches_nothing();
+    void csv_of_many_megabytes_is_whole();
     void odd_unicode_and_huge_text_survive_data();
     void odd_unicode_and_huge_text_survive();
     void failures_keep_the_old_file_data();
@@ -183,6 +184,32 @@ void TestExportUtils::empty_csv_export_touches_nothing()
     QCOMPARE(read_file(path), QByteArray("old"));
     QVERIFY(!export_to_csv({}, folder.filePath("never.csv")));
     QVERIFY(!QFile::exists(folder.filePath("never.csv")));
+}
+
+void TestExportUtils::csv_of_many_megabytes_is_whole()
+{
+    // Several megabytes of rows whose encoded length differs from their length in characters,
+    // so rows fall across every boundary where the text is handed to the file.
+    std::vector<ExportRecord> records;
+    QByteArray expected = "title,language,code,description,created_at\r\n";
+    const QString line = QString::fromUtf8("caf\u00e9 \U0001F600 = x + 1;\n");
+    for (int i = 0; i < 4000; ++i) {
+        const QString code = line.repeated(i % 97 + 1);
+        records.push_back(snippet(QString::number(i), "C", code, "a \"b\"", std::nullopt));
+        expected += QByteArray::number(i) + ",C,\"" + code.toUtf8() + "\",\"a \"\"b\"\"\",\r\n";
+    }
+    QVERIFY(expected.size() > 3 << 20);
+    const QString path = folder.filePath("large.csv");
+    QVERIFY(export_to_csv(records, path));
+    QCOMPARE(read_file(path), expected);
+
+    // A character that cannot be written in the last row fails the export after most of the
+    // text was handed on: the earlier file stays whole.
+    std::get<Text>(records.back()[2]) = QString(QChar(0xdc00));
+    StdoutCapture output;
+    QVERIFY(!export_to_csv(records, path));
+    QVERIFY(output.lines().front().startsWith("Error exporting to CSV: row 4000 holds"));
+    QCOMPARE(read_file(path), expected);
 }
 
 void TestExportUtils::odd_unicode_and_huge_text_survive_data()

@@ -27,20 +27,32 @@ std::vector<ExportRecord> export_records(const std::vector<UserSnippet>& snippet
 
 namespace {
 
-void append_csv_field(QString& row, const QString& field)
+// Exports are handed to the file in pieces of about this many bytes: the text never sits in
+// memory whole, and each piece is written while it is still in the cache.
+constexpr qsizetype piece_size = 1 << 20;
+
+bool needs_quotes(char16_t c)
 {
-    const bool quoted = std::any_of(field.begin(), field.end(), [](QChar c) {
-        return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
-    });
-    if (!quoted) {
+    constexpr quint64 specials = 1ull << ',' | 1ull << '"' | 1ull << '\r' | 1ull << '\n';
+    return c < 64 && (specials >> c & 1);
+}
+
+void append_csv_field(QString& row, QStringView field)
+{
+    if (std::none_of(field.utf16(), field.utf16() + field.size(), needs_quotes)) {
         row += field;
         return;
     }
     row += u'"';
-    for (QChar c : field) {
-        if (c == u'"')
-            row += u'"';
-        row += c;
+    for (qsizetype from = 0;;) {
+        const qsizetype quote = field.indexOf(u'"', from);
+        if (quote < 0) {
+            row += field.sliced(from);
+            break;
+        }
+        row += field.sliced(from, quote + 1 - from);
+        row += u'"';
+        from = quote + 1;
     }
     row += u'"';
 }
@@ -53,18 +65,87 @@ const Text* value_of(const ExportRecord& record, const QString& key)
     return nullptr;
 }
 
-// Encodes one whole row onto `out`; a row never ends inside a surrogate pair, so the encoder
-// holds nothing back between rows.
-void append_encoded(QByteArray& out, QStringEncoder& encoder, const QString& row, size_t number)
+// Appends one record's fields in header order. Records nearly always carry the header's keys in
+// its order; only the others are searched key by key.
+void append_csv_record(QString& row, const ExportRecord& record, const QStringList& header,
+                       size_t number)
 {
-    const qsizetype start = out.size();
-    out.resize(start + encoder.requiredSpace(row.size()));
-    char* end = encoder.appendToBuffer(out.data() + start, row);
-    out.resize(end - out.constData());
-    if (encoder.hasError())
-        throw std::runtime_error("row " + std::to_string(number) +
-                                 " holds a character that the system's text encoding cannot "
-                                 "represent");
+    const bool in_header_order =
+        std::equal(record.begin(), record.end(), header.begin(), header.end(),
+                   [](const auto& field, const QString& key) { return field.first == key; });
+    if (!in_header_order)
+        for (const auto& [name, value] : record)
+            if (!header.contains(name))
+                throw std::runtime_error("row " + std::to_string(number) + " holds the key \"" +
+                                         name.toStdString() + "\", which is not in the header");
+    for (qsizetype k = 0; k < header.size(); ++k) {
+        if (k > 0)
+            row += u',';
+        const Text* value = in_header_order ? &record[k].second : value_of(record, header[k]);
+        if (value && *value)
+            append_csv_field(row, **value);
+    }
+}
+
+// Encodes CSV rows into the system's text encoding and hands them on in pieces. Each row is
+// encoded whole, so a failure names its row and the encoder holds nothing back between rows.
+template <typename Put> class CsvPieces {
+public:
+    explicit CsvPieces(const Put& put) : put(put) {}
+
+    void add_row(const QString& row, size_t number)
+    {
+        const qsizetype space = encoder.requiredSpace(row.size());
+        if (used + space > piece.size()) {
+            flush();
+            if (space > piece.size())
+                piece.resize(std::max(space, piece_size));
+        }
+        used = encoder.appendToBuffer(piece.data() + used, row) - piece.constData();
+        if (encoder.hasError())
+            throw std::runtime_error("row " + std::to_string(number) +
+                                     " holds a character that the system's text encoding cannot "
+                                     "represent");
+    }
+
+    void flush()
+    {
+        if (used > 0)
+            put(QByteArrayView(piece.constData(), used));
+        used = 0;
+    }
+
+private:
+    const Put& put;
+    QStringEncoder encoder{QStringConverter::System};
+    QByteArray piece;
+    qsizetype used = 0;
+};
+
+// The CSV text of `records`, handed to `put` piece by piece (nothing for no records).
+template <typename Put> void produce_csv(const std::vector<ExportRecord>& records, const Put& put)
+{
+    if (records.empty())
+        return;
+    CsvPieces<Put> pieces(put);
+    QStringList header;
+    QString row;
+    for (const auto& [name, value] : records.front()) {
+        if (!header.isEmpty())
+            row += u',';
+        header << name;
+        append_csv_field(row, name);
+    }
+    row += QLatin1String("\r\n");
+    pieces.add_row(row, 0);
+    size_t number = 0;
+    for (const ExportRecord& record : records) {
+        row.resize(0); // unlike clear(), keeps the row's storage for the next one
+        append_csv_record(row, record, header, ++number);
+        row += QLatin1String("\r\n");
+        pieces.add_row(row, number);
+    }
+    pieces.flush();
 }
 
 JsonValue json_of(const ExportRecord& record)
@@ -144,41 +225,7 @@ bool report_failure(const char* prefix, const std::exception& error)
 QByteArray csv_text(const std::vector<ExportRecord>& records)
 {
     QByteArray out;
-    if (records.empty())
-        return out;
-    qsizetype estimate = 0; // a little over the UTF-8 size of ASCII text; spares regrowing
-    for (const ExportRecord& record : records)
-        for (const auto& [name, value] : record)
-            estimate += (value ? value->size() : 0) + 3;
-    out.reserve(estimate + estimate / 8);
-    QStringEncoder encoder(QStringConverter::System);
-    QStringList header;
-    QString row;
-    for (const auto& [name, value] : records.front()) {
-        if (!header.isEmpty())
-            row += u',';
-        header << name;
-        append_csv_field(row, name);
-    }
-    row += QLatin1String("\r\n");
-    append_encoded(out, encoder, row, 0);
-    size_t number = 0;
-    for (const ExportRecord& record : records) {
-        ++number;
-        for (const auto& [name, value] : record)
-            if (!header.contains(name))
-                throw std::runtime_error("row " + std::to_string(number) + " holds the key \"" +
-                                         name.toStdString() + "\", which is not in the header");
-        row.clear();
-        for (qsizetype k = 0; k < header.size(); ++k) {
-            if (k > 0)
-                row += u',';
-            if (const Text* value = value_of(record, header[k]); value && *value)
-                append_csv_field(row, **value);
-        }
-        row += QLatin1String("\r\n");
-        append_encoded(out, encoder, row, number);
-    }
+    produce_csv(records, [&out](QByteArrayView bytes) { out += bytes; });
     return out;
 }
 
@@ -192,14 +239,13 @@ bool export_to_json(const std::vector<ExportRecord>& records, const QString& pat
                 put("[]");
                 return;
             }
-            constexpr size_t piece_size = 1 << 20;
             std::string piece = "[";
             for (size_t i = 0; i < records.size(); ++i) {
                 if (i > 0)
                     piece += ',';
                 piece += line_break;
                 append_element(piece, print_json(json_of(records[i])));
-                if (piece.size() >= piece_size) {
+                if (piece.size() >= static_cast<size_t>(piece_size)) {
                     put(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
                     piece.clear();
                 }
@@ -219,7 +265,7 @@ bool export_to_csv(const std::vector<ExportRecord>& records, const QString& path
     if (records.empty())
         return false;
     try {
-        write_whole_file(path, [&records](const auto& put) { put(csv_text(records)); });
+        write_whole_file(path, [&records](const auto& put) { produce_csv(records, put); });
         return true;
     } catch (const std::exception& error) {
         return report_failure("Error exporting to CSV: ", error);

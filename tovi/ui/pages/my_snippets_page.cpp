@@ -24,9 +24,6 @@
 
 namespace {
 
-// Each row also keeps its label lower-cased, so a filter keystroke lower-cases only the filter.
-constexpr int lowered_label_role = Qt::UserRole + 1;
-
 // The editor's text exactly as it stands. toPlainText() would turn no-break spaces into blanks
 // and U+2028 into line feeds; only the breaks between paragraphs stand for line feeds.
 QString exact_text(const QTextEdit* editor)
@@ -161,16 +158,17 @@ void MySnippetsPage::load_snippets()
         labels.append(snippet_label(snippet));
     snippet_list->clear();
     hidden_rows.assign(snippets.size(), false);
-    // All rows go in at once, then get the data no view shows with the model's notices held
-    // back: a notice per row costs more than the rest of the fill.
+    lowered_labels.clear();
+    lowered_labels.reserve(snippets.size());
+    for (const QString& label : labels)
+        lowered_labels.push_back(label.toLower());
+    // All rows go in at once, then get their ids with the model's notices held back: a notice
+    // per row costs more than the rest of the fill.
     snippet_list->addItems(labels);
     {
         const QSignalBlocker quiet(snippet_list->model());
-        for (int row = 0; row < snippet_list->count(); ++row) {
-            QListWidgetItem* item = snippet_list->item(row);
-            item->setData(Qt::UserRole, *snippets[row].id);
-            item->setData(lowered_label_role, labels[row].toLower());
-        }
+        for (int row = 0; row < snippet_list->count(); ++row)
+            snippet_list->item(row)->setData(Qt::UserRole, *snippets[row].id);
     }
     for (int row = 0; row < snippet_list->count(); ++row)
         if (snippets[row].id == current_snippet_id) {
@@ -188,7 +186,7 @@ void MySnippetsPage::filter_snippets(const QString& text)
     int shown_again = 0;
     int staying_hidden = 0;
     for (int row = 0; row < count; ++row) {
-        hide[row] = !snippet_list->item(row)->data(lowered_label_role).toString().contains(filter);
+        hide[row] = !lowered_labels[row].contains(filter);
         shown_again += hidden_rows[row] && !hide[row];
         staying_hidden += hidden_rows[row] && hide[row];
     }
@@ -207,9 +205,12 @@ void MySnippetsPage::filter_snippets(const QString& text)
             item->setSelected(true);
         hidden_rows.assign(count, false);
     }
+    // Each row hidden or shown would ask for a repaint of its own; one for all of them will do.
+    snippet_list->setUpdatesEnabled(false);
     for (int row = 0; row < count; ++row)
         if (hide[row] != hidden_rows[row])
             snippet_list->setRowHidden(row, hide[row]);
+    snippet_list->setUpdatesEnabled(true);
     hidden_rows = std::move(hide);
 }
 

@@ -59,4 +59,7 @@ private:
 
     // Which list rows the filter hides; asking the view costs a search of its hidden rows.
     std::vector<bool> hidden_rows;
+    // Each row's label lower-cased once, when the list is filled, so a keystroke lower-cases only
+    // the filter and reads no item data.
+    std::vector<QString> lowered_labels;
 };
