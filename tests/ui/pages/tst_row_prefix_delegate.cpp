@@ -53,7 +53,8 @@ void TestRowPrefixDelegate::cleanup()
 
 void TestRowPrefixDelegate::paints_rows_as_the_style_does_data()
 {
-    QTest::addColumn<QStringList>("themes"); // applied in turn; the rows are compared in the last
+    // Themes or style sheets applied in turn; the rows are compared in the last.
+    QTest::addColumn<QStringList>("themes");
     QTest::addColumn<int>("width");
 
     QTest::newRow("no style sheet") << QStringList{""} << 600;
@@ -62,6 +63,10 @@ void TestRowPrefixDelegate::paints_rows_as_the_style_does_data()
     QTest::newRow("dark, narrow rows elided") << QStringList{"dark"} << 260;
     QTest::newRow("dark, then light") << QStringList{"dark", "light"} << 600;
     QTest::newRow("light, then dark") << QStringList{"light", "dark"} << 600;
+    QTest::newRow("only the selection's colour changed")
+        << QStringList{"QListWidget::item:selected { background-color: red; }",
+                       "QListWidget::item:selected { background-color: blue; }"}
+        << 600;
 }
 
 void TestRowPrefixDelegate::paints_rows_as_the_style_does()
@@ -76,7 +81,7 @@ void TestRowPrefixDelegate::paints_rows_as_the_style_does()
     list.setUniformItemSizes(true);
     list.setSelectionMode(QAbstractItemView::MultiSelection);
     list.addItems(labels);
-    list.resize(width, 300);
+    list.resize(width + 120, 300); // painted wider first: the rows compared follow the resize
     auto* delegate = new RowPrefixDelegate({tutorial_row_prefix(), snippet_row_prefix()}, &list);
     QStyledItemDelegate plain;
     list.setItemDelegate(delegate);
@@ -89,9 +94,11 @@ void TestRowPrefixDelegate::paints_rows_as_the_style_does()
     // Hover is the selection's case with another colour; offscreen windows get no hover events.
 
     for (const QString& theme : themes) {
-        qApp->setStyleSheet(theme.isEmpty() ? QString() : theme_manager.get_style(theme));
+        const bool named = theme == "dark" || theme == "light";
+        qApp->setStyleSheet(named ? theme_manager.get_style(theme) : theme);
         list.viewport()->grab(); // paints every row, filling the delegate's cache
     }
+    list.resize(width, 300);
     const QImage drawn = list.viewport()->grab().toImage();
     list.setItemDelegate(&plain);
     const QImage expected = list.viewport()->grab().toImage();

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr size_t max_looks = 32;
+
 // Rows that the two-part paint reproduces exactly: one line of left-to-right text on the
 // style's own background, nothing else in the row. The focus frame is left out: drawn
 // half-transparent into a pixmap and copied, its pixels would come out a shade off (it is one
@@ -54,6 +56,9 @@ const RowPrefixDelegate::Start& RowPrefixDelegate::row_start(int prefix,
                     option.palette.cacheKey(),
                     pixel_ratio,
                     static_cast<int>(option.viewItemPosition)};
+    // Every width the list is resized to makes new looks; a handful serve at any one time.
+    if (starts.size() >= max_looks && !starts.count(look))
+        starts.clear();
     Start& start = starts[look];
     if (start.pixmap.isNull()) {
         start.advance = QFontMetricsF(option.font).horizontalAdvance(prefixes[prefix]);

@@ -23,7 +23,7 @@ public:
                const QModelIndex& index) const override;
 
 protected:
-    // A new style sheet, palette or font changes the look of every cached prefix.
+    // A new style sheet, palette or font makes every cached look stale: they are dropped.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
