@@ -160,6 +160,10 @@ void measure(benchmark::State& state, SearchPage& page, Keystroke keystroke)
     double layout_seconds = 0;
     double paint_seconds = 0;
     size_t count = 0;
+    // One keystroke and one bare run untimed, so that both connections start with the tables in
+    // their page caches.
+    keystroke(keystrokes[1]);
+    bare.run(keystrokes[1]);
     for (auto _ : state) {
         const QString& text = keystrokes[count++ % 2];
         ThreadClock::time_point begin = ThreadClock::now();

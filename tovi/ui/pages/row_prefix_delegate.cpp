@@ -60,20 +60,33 @@ const RowPrefixDelegate::Start& RowPrefixDelegate::row_start(int prefix,
     if (starts.size() >= max_looks && !starts.count(look))
         starts.clear();
     Start& start = starts[look];
-    if (start.pixmap.isNull()) {
-        start.advance = QFontMetricsF(option.font).horizontalAdvance(prefixes[prefix]);
-        QPixmap& pixmap = start.pixmap;
-        pixmap = QPixmap((QSizeF(option.rect.size()) * pixel_ratio).toSize());
-        pixmap.setDevicePixelRatio(pixel_ratio);
-        pixmap.fill(Qt::transparent);
-        QStyleOptionViewItem row = option;
-        row.rect.moveTopLeft({0, 0});
-        row.text = prefixes[prefix];
-        QPainter painter(&pixmap);
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &row, &painter, widget);
-    }
+    if (!start.pixmap.isNull())
+        return start;
+    QStyleOptionViewItem row = option;
+    row.rect.moveTopLeft({0, 0});
+    row.text = prefixes[prefix];
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+
+    const qreal advance = QFontMetricsF(option.font).horizontalAdvance(prefixes[prefix]);
+    // The rest of the text begins where the prefix ends in the whole row, often between two
+    // pixels: the style draws it at the whole pixel before, and the painter moves it by the
+    // fraction.
+    start.shift = static_cast<int>(std::floor(advance));
+    start.fraction = advance - start.shift;
+    // The text rectangle of a one-line, left-aligned row does not depend on its text, so the
+    // prefix's row gives the columns of every row of this look (and the style need not measure
+    // each row's text for them).
+    const QRect text_rect = style->subElementRect(QStyle::SE_ItemViewItemText, &row, widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    start.split = text_rect.left() + margin + start.shift;
+    start.end = text_rect.right() + 1 - margin;
+
+    start.pixmap = QPixmap((QSizeF(option.rect.size()) * pixel_ratio).toSize());
+    start.pixmap.setDevicePixelRatio(pixel_ratio);
+    start.pixmap.fill(Qt::transparent);
+    QPainter painter(&start.pixmap);
+    style->drawControl(QStyle::CE_ItemViewItem, &row, &painter, widget);
     return start;
 }
 
@@ -90,23 +103,10 @@ void RowPrefixDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    const QWidget* widget = row.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
     const Start& start = row_start(prefix, row, painter->device()->devicePixelRatio());
-    // The rest of the text begins where the prefix ends in the whole row, often between two
-    // pixels: the style draws it at the whole pixel before, and the painter moves it by the
-    // fraction.
-    const int shift = static_cast<int>(std::floor(start.advance));
-    // Columns of the row, from its left edge: the prefix's pixmap gives everything before
-    // `split` and from `end` on, where the style puts no text (its margin inside the text
-    // rectangle). The prefix ends in a space, so `split` falls where neither part has ink.
-    const QRect text_rect = style->subElementRect(QStyle::SE_ItemViewItemText, &row, widget);
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const int split = text_rect.left() + margin + shift - row.rect.left();
-    const int end = text_rect.right() + 1 - margin - row.rect.left();
     // A row too narrow for the prefix and some text is elided inside the prefix: the style
     // paints it whole.
-    if (end - split < shift) {
+    if (start.end - start.split < start.shift) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -117,17 +117,19 @@ void RowPrefixDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             QRectF(row.rect.left() + from, row.rect.top(), to - from, row.rect.height()),
             start.pixmap, QRectF(from * ratio, 0, (to - from) * ratio, row.rect.height() * ratio));
     };
-    copy_columns(0, split);
-    copy_columns(end, row.rect.width());
+    copy_columns(0, start.split);
+    copy_columns(start.end, row.rect.width());
 
     QStyleOptionViewItem rest = row;
     rest.text = row.text.mid(prefixes[prefix].size());
-    rest.rect.setLeft(row.rect.left() + shift);
+    rest.rect.setLeft(row.rect.left() + start.shift);
     painter->save();
-    painter->setClipRect(
-        QRect(row.rect.left() + split, row.rect.top(), end - split, row.rect.height()),
-        Qt::IntersectClip);
-    painter->translate(start.advance - shift, 0);
+    painter->setClipRect(QRect(row.rect.left() + start.split, row.rect.top(),
+                               start.end - start.split, row.rect.height()),
+                         Qt::IntersectClip);
+    painter->translate(start.fraction, 0);
+    const QWidget* widget = row.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &rest, painter, widget);
     painter->restore();
 }

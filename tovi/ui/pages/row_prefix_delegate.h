@@ -30,11 +30,16 @@ private:
     // Prefix, state, row size, font, palette, device pixel ratio, row position.
     using Look = std::tuple<int, int, int, int, QString, qint64, qreal, int>;
 
-    // The start of a row drawn by the style with only the prefix as its text, and the prefix's
-    // width in the row's font.
+    // The start of a row drawn by the style with only the prefix as its text, and where the
+    // rest goes. Columns count from the row's left edge: the pixmap gives everything before
+    // `split` and from `end` on, where the style puts no text (its margin inside the text
+    // rectangle). The prefix ends in a space, so `split` falls where neither part has ink.
     struct Start {
         QPixmap pixmap;
-        qreal advance = 0;
+        int shift = 0;      // the prefix's width in whole pixels
+        qreal fraction = 0; // and the rest of it
+        int split = 0;
+        int end = 0;
     };
 
     const Start& row_start(int prefix, const QStyleOptionViewItem& option, qreal pixel_ratio) const;
