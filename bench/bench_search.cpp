@@ -97,6 +97,9 @@ public:
     explicit BareQueries(const QString& path)
     {
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        // The program's connection keeps the tables in its page cache; so does this one, so
+        // that the comparison is of the page's work, not of two cache sizes.
+        sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
         prepare("SELECT id, language, topic, content FROM language_tutorials WHERE "
                 "lower(language) LIKE lower(?1) OR lower(topic) LIKE lower(?1) OR "
                 "lower(content) LIKE lower(?1)");
@@ -157,6 +160,10 @@ void measure(benchmark::State& state, SearchPage& page, Keystroke keystroke)
     double layout_seconds = 0;
     double paint_seconds = 0;
     size_t count = 0;
+    // One keystroke and one bare run untimed, so that both connections start with the tables in
+    // their page caches.
+    keystroke(keystrokes[1]);
+    bare.run(keystrokes[1]);
     for (auto _ : state) {
         const QString& text = keystrokes[count++ % 2];
         ThreadClock::time_point begin = ThreadClock::now();

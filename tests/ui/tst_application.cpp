@@ -6,6 +6,7 @@
 #include "ui/sidebar.h"
 #include "utils/theme_manager.h"
 
+#include <QClipboard>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,8 @@ private slots:
     void failing_query_abandons_only_that_click();
     void queued_failures_leave_the_loop_running();
     void failing_search_leaves_the_window_running();
+    void pattern_over_the_like_limit_abandons_the_search_data();
+    void pattern_over_the_like_limit_abandons_the_search();
 
 private:
     std::unique_ptr<Sandbox> sandbox;
@@ -136,6 +139,59 @@ void TestApplication::failing_search_leaves_the_window_running()
     QTest::keyClick(search->search_input, Qt::Key_T);
     QCOMPARE(search->results_list->count(), 1);
     QCOMPARE(search->results_list->item(0)->text(), "\U0001F4C4 [Tutorial] Python: Loops");
+    QCOMPARE(errors.lines().size(), 1);
+}
+
+void TestApplication::pattern_over_the_like_limit_abandons_the_search_data()
+{
+    QTest::addColumn<bool>("from_sidebar");
+    QTest::newRow("page's box") << false;
+    QTest::newRow("sidebar's box") << true;
+}
+
+// SQLite refuses a LIKE pattern longer than 50,000 bytes. The search text is pasted (a box takes
+// at most 32,767 characters, so only a non-ASCII text gets there): the failure abandons the
+// search, the list stays empty, the pasted text stays in the box, and one character less is
+// searched again as usual.
+void TestApplication::pattern_over_the_like_limit_abandons_the_search()
+{
+    QFETCH(bool, from_sidebar);
+    ThemeManager themes;
+    theme_manager = &themes;
+    const QString two_byte_letters(24999, QChar(0x00E9)); // with "%" on each side: 50,000 bytes
+    {
+        Session session = db_manager->get_session();
+        session.add(LanguageTutorial{std::nullopt, "French", "Accents", two_byte_letters + "!"});
+        session.commit();
+    }
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.switch_page(2);
+    SearchPage* search = window.search_page;
+    search->search_input->setText("%%");
+    QCOMPARE(search->results_list->count(), 1);
+
+    QLineEdit* box = from_sidebar ? window.sidebar->search_bar : search->search_input;
+    box->setFocus();
+    QGuiApplication::clipboard()->setText(two_byte_letters + "!");
+    StdoutCapture errors(2);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(errors.lines(),
+             QStringList{"tovi: Action abandoned: LIKE or GLOB pattern too complex"});
+    QCOMPARE(search->search_input->text(), two_byte_letters + "!");
+    QCOMPARE(box->text(), two_byte_letters + "!");
+    QCOMPARE(search->results_list->count(), 0);
+    QVERIFY(search->all_results.empty());
+    QCOMPARE(window.content_stack->currentIndex(), 2);
+    QVERIFY(window.isVisible());
+
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(search->search_input->text(), two_byte_letters);
+    QCOMPARE(search->results_list->count(), 1);
+    QCOMPARE(search->results_list->item(0)->text(), "\U0001F4C4 [Tutorial] French: Accents");
+    QCOMPARE(search->all_results.size(), size_t{1});
     QCOMPARE(errors.lines().size(), 1);
 }
 

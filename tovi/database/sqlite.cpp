@@ -102,6 +102,12 @@ Connection::Connection(const QString& path)
     // Another process reading the file (a database browser, a backup) briefly holds a lock;
     // wait for it instead of failing the write at once.
     sqlite3_busy_timeout(db, 5000);
+    // The search scans whole tables on every keystroke. With SQLite's default cache of 2 MB a
+    // table of a few MB is copied out of the OS cache with one pread per page each time; a cache
+    // of up to 64 MiB keeps it in this connection, and it lasts across sessions for as long as
+    // no other process changes the file. It holds only pages that were read. Setting it reads
+    // nothing from the file; should it fail, the default cache serves.
+    sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
 }
 
 Connection::~Connection()

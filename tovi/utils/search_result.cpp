@@ -35,10 +35,10 @@ const Text& SearchResult::language() const
 QString SearchResult::label() const
 {
     if (const auto* tutorial = std::get_if<LanguageTutorial>(&record))
-        return QStringLiteral("\U0001F4C4 [Tutorial] ") + tutorial->language.value_or(QString()) +
+        return tutorial_row_prefix() + tutorial->language.value_or(QString()) +
                QStringLiteral(": ") + tutorial->topic.value_or(QString());
     const Snippet& snippet = std::get<Snippet>(record);
-    QString label = QStringLiteral("\u2702\uFE0F [Snippet] ");
+    QString label = snippet_row_prefix();
     if (snippet.language)
         label += *snippet.language + QStringLiteral(": ");
     return label + snippet.title.value_or(QString());

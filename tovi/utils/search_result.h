@@ -10,6 +10,16 @@
 #include <variant>
 #include <vector>
 
+// The start of a hit's row, kind included: U+1F4C4 for a tutorial, U+2702 U+FE0F for a snippet.
+inline QString tutorial_row_prefix()
+{
+    return QStringLiteral("\U0001F4C4 [Tutorial] ");
+}
+inline QString snippet_row_prefix()
+{
+    return QStringLiteral("\u2702\uFE0F [Snippet] ");
+}
+
 // One hit of the global search: a detached tutorial or snippet; the alternative held is its kind.
 struct SearchResult {
     std::variant<LanguageTutorial, Snippet> record;

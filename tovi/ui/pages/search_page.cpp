@@ -1,6 +1,7 @@
 #include "ui/pages/search_page.h"
 
 #include "database/manager.h"
+#include "ui/pages/row_prefix_delegate.h"
 #include "utils/highlighting.h"
 #include "utils/theme_manager.h"
 
@@ -26,6 +27,8 @@ SearchPage::SearchPage()
     results_list->setFrameShape(QFrame::NoFrame);
     // Every row is one line of text: laying out a refilled list then measures one row, not all.
     results_list->setUniformItemSizes(true);
+    results_list->setItemDelegate(
+        new RowPrefixDelegate({tutorial_row_prefix(), snippet_row_prefix()}, results_list));
     connect(results_list, &QListWidget::itemClicked, this, &SearchPage::display_result);
     splitter->addWidget(results_list);
 
