@@ -1,0 +1,170 @@
+#include "utils/highlighting_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <srchilite/highlighttoken.h>
+#include <srchilite/matchingparameters.h>
+#include <srchilite/regexhighlightrule.h>
+#include <string_view>
+
+namespace {
+
+using Position = std::string::const_iterator;
+
+// What an expression may look at before the start of its match.
+struct Context {
+    bool word = false;            // a word boundary
+    bool line = false;            // the start of a line
+    bool start_of_search = false; // the start of the search itself
+};
+
+class MemoRule final : public srchilite::RegexHighlightRule {
+public:
+    MemoRule(const srchilite::RegexHighlightRule& rule, std::shared_ptr<const std::uint64_t> line)
+        : srchilite::RegexHighlightRule(rule), line(std::move(line))
+    {
+        set_expression();
+    }
+
+    bool tryToMatch(Position start, Position end, srchilite::HighlightToken& token,
+                    const srchilite::MatchingParameters& params) override
+    {
+        const boost::match_flag_type flags =
+            params.beginningOfLine ? boost::match_default : boost::match_not_bol;
+        const bool remembered =
+            remembers && searched_line == *line && searched_end == end && searched_from <= start;
+        if (remembered && (!found || match[0].first > start)) {
+            // No fresh search finds a match before the remembered one, except at its very start
+            // if the expression looks at what precedes it.
+            if (start != searched_from && start_differs(start) &&
+                boost::regex_search(start, end, here, expression, flags | boost::match_continuous))
+                return take(start, here, token);
+            return found && take(start, match, token);
+        }
+        searched_line = *line;
+        searched_from = start;
+        searched_end = end;
+        found = boost::regex_search(start, end, match, expression, flags);
+        return found && take(start, match, token);
+    }
+
+    void replaceReferences(const srchilite::ReplacementList& rep) override
+    {
+        srchilite::RegexHighlightRule::replaceReferences(rep);
+        set_expression();
+    }
+
+    srchilite::HighlightRule* clone() override { return new MemoRule(*this); }
+
+private:
+    void set_expression()
+    {
+        const std::string text = toString();
+        expression.assign(text);
+        // "(?<" also starts a named group; such a rule merely loses the shortcut.
+        remembers = text.find("(?<") == std::string::npos;
+        context = context_of(text);
+        searched_line = no_line;
+    }
+
+    // What a match of `text` may look at before its start, read conservatively (a caret or
+    // an escape inside a class counts too).
+    static Context context_of(const std::string& text)
+    {
+        Context context;
+        context.start_of_search =
+            text.find("[[:<") != std::string::npos || text.find("[[:>") != std::string::npos;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && ++i < text.size()) {
+                context.word |= std::string_view("bB<>").find(text[i]) != std::string_view::npos;
+                context.start_of_search |=
+                    std::string_view("AG`").find(text[i]) != std::string_view::npos;
+            } else if (text[i] == '^' && (i == 0 || text[i - 1] != '[')) {
+                context.line = true;
+            }
+        }
+        return context;
+    }
+
+    // Whether a search from `start` may decide differently at `start` than one from further
+    // back, which saw the character before it: a word boundary after a word character (bytes of
+    // UTF-8 sequences included), a caret after a line separator or any control character.
+    bool start_differs(Position start) const
+    {
+        const auto before = static_cast<unsigned char>(start[-1]);
+        const bool word = before >= 0x80 || before == '_' || std::isalnum(before);
+        const bool separator = before < 0x20 || before >= 0x7f;
+        return context.start_of_search || (context.word && word) || (context.line && separator);
+    }
+
+    // Fills the token as Source-highlight's own rule does for a match found from `start`.
+    bool take(Position start, const boost::smatch& found_match,
+              srchilite::HighlightToken& token) const
+    {
+        token.prefix.assign(start, found_match[0].first);
+        token.prefixOnlySpaces = std::all_of(token.prefix.begin(), token.prefix.end(),
+                                             [](char c) { return c == ' ' || c == '\t'; });
+        if (getHasSubexpressions()) {
+            for (std::size_t i = 1; i < found_match.size(); ++i)
+                token.matchedSubExps.push_back(found_match[i]);
+        }
+        const srchilite::ElemList& elements = getElemList();
+        if (elements.size() > 1) {
+            for (std::size_t i = 1; i < found_match.size(); ++i) {
+                if (found_match[i].matched)
+                    token.addMatched(elements[i - 1], found_match[i]);
+            }
+        } else {
+            token.addMatched(elements[0], found_match[0]);
+        }
+        return true;
+    }
+
+    static constexpr std::uint64_t no_line = UINT64_MAX;
+
+    boost::regex expression;
+    bool remembers = false;
+    Context context;
+    std::shared_ptr<const std::uint64_t> line;
+    // The last search: on which line, from where, and what it found.
+    std::uint64_t searched_line = no_line;
+    Position searched_from;
+    Position searched_end;
+    bool found = false;
+    boost::smatch match;
+    boost::smatch here; // kept for its storage
+};
+
+} // namespace
+
+srchilite::HighlightRule* MemoRuleFactory::remembering(srchilite::HighlightRule* rule) const
+{
+    const std::unique_ptr<srchilite::HighlightRule> made(rule);
+    return new MemoRule(dynamic_cast<const srchilite::RegexHighlightRule&>(*made), line);
+}
+
+srchilite::HighlightRule* MemoRuleFactory::createSimpleRule(const std::string& name,
+                                                            const std::string& s)
+{
+    return remembering(RegexRuleFactory::createSimpleRule(name, s));
+}
+
+srchilite::HighlightRule* MemoRuleFactory::createWordListRule(const std::string& name,
+                                                              const srchilite::WordList& list,
+                                                              bool caseSensitive)
+{
+    return remembering(RegexRuleFactory::createWordListRule(name, list, caseSensitive));
+}
+
+srchilite::HighlightRule* MemoRuleFactory::createListRule(const std::string& name,
+                                                          const srchilite::WordList& list,
+                                                          bool caseSensitive)
+{
+    return remembering(RegexRuleFactory::createListRule(name, list, caseSensitive));
+}
+
+srchilite::HighlightRule*
+MemoRuleFactory::createCompoundRule(const srchilite::ElemNameList& nameList, const std::string& rep)
+{
+    return remembering(RegexRuleFactory::createCompoundRule(nameList, rep));
+}
