@@ -32,16 +32,18 @@ public:
         const boost::match_flag_type flags =
             params.beginningOfLine ? boost::match_default : boost::match_not_bol;
         const bool remembered =
-            remembers && searched_line == *line && searched_end == end && searched_from <= start;
+            remembers && searched_line == *line && searched_end == end &&
+            (searched_from < start || (searched_from == start && searched_flags == flags));
         if (remembered && (!found || match[0].first > start)) {
             // No fresh search finds a match before the remembered one, except at its very start
             // if the expression looks at what precedes it.
-            if (start != searched_from && start_differs(start) &&
+            if (start != searched_from && start_differs(start, flags) &&
                 boost::regex_search(start, end, here, expression, flags | boost::match_continuous))
                 return take(start, here, token);
             return found && take(start, match, token);
         }
         searched_line = *line;
+        searched_flags = flags;
         searched_from = start;
         searched_end = end;
         found = boost::regex_search(start, end, match, expression, flags);
@@ -74,27 +76,34 @@ private:
         Context context;
         context.start_of_search =
             text.find("[[:<") != std::string::npos || text.find("[[:>") != std::string::npos;
+        bool opens_class = false;
         for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\\' && ++i < text.size()) {
+            if (text[i] == '\\' && i + 1 < text.size()) {
+                ++i;
                 context.word |= std::string_view("bB<>").find(text[i]) != std::string_view::npos;
                 context.start_of_search |=
                     std::string_view("AG`").find(text[i]) != std::string_view::npos;
-            } else if (text[i] == '^' && (i == 0 || text[i - 1] != '[')) {
-                context.line = true;
+                opens_class = false;
+                continue;
             }
+            // A caret right after an opening bracket negates a class.
+            context.line |= text[i] == '^' && !opens_class;
+            opens_class = text[i] == '[';
         }
         return context;
     }
 
-    // Whether a search from `start` may decide differently at `start` than one from further
-    // back, which saw the character before it: a word boundary after a word character (bytes of
-    // UTF-8 sequences included), a caret after a line separator or any control character.
-    bool start_differs(Position start) const
+    // Whether a search from `start` with `flags` may decide differently at `start` than the
+    // remembered one, which began further back and so saw the character before it: a word
+    // boundary after a word character (bytes of UTF-8 sequences included), and a caret at the
+    // beginning of the line or after a line separator or any control character.
+    bool start_differs(Position start, boost::match_flag_type flags) const
     {
         const auto before = static_cast<unsigned char>(start[-1]);
         const bool word = before >= 0x80 || before == '_' || std::isalnum(before);
-        const bool separator = before < 0x20 || before >= 0x7f;
-        return context.start_of_search || (context.word && word) || (context.line && separator);
+        const bool line_start =
+            (flags & boost::match_not_bol) == 0 || before < 0x20 || before >= 0x7f;
+        return context.start_of_search || (context.word && word) || (context.line && line_start);
     }
 
     // Fills the token as Source-highlight's own rule does for a match found from `start`.
@@ -128,6 +137,7 @@ private:
     std::shared_ptr<const std::uint64_t> line;
     // The last search: on which line, from where, and what it found.
     std::uint64_t searched_line = no_line;
+    boost::match_flag_type searched_flags = boost::match_default;
     Position searched_from;
     Position searched_end;
     bool found = false;
