@@ -5,6 +5,7 @@
 #include <srchilite/highlighttoken.h>
 #include <srchilite/matchingparameters.h>
 #include <srchilite/regexhighlightrule.h>
+#include <srchilite/regexpreprocessor.h>
 #include <string_view>
 
 namespace {
@@ -18,12 +19,17 @@ struct Context {
     bool start_of_search = false; // the start of the search itself
 };
 
+// Keeps its own compiled expression, so that the one Source-highlight's rule holds stays empty
+// and no expression is compiled twice.
 class MemoRule final : public srchilite::RegexHighlightRule {
 public:
-    MemoRule(const srchilite::RegexHighlightRule& rule, std::shared_ptr<const std::uint64_t> line)
-        : srchilite::RegexHighlightRule(rule), line(std::move(line))
+    MemoRule(const srchilite::ElemNameList& elements, const std::string& text,
+             std::shared_ptr<const std::uint64_t> line)
+        : srchilite::RegexHighlightRule(std::string()), line(std::move(line))
     {
-        set_expression();
+        for (const std::string& element : elements)
+            addElem(element);
+        set_expression(text);
     }
 
     bool tryToMatch(Position start, Position end, srchilite::HighlightToken& token,
@@ -52,16 +58,16 @@ public:
 
     void replaceReferences(const srchilite::ReplacementList& rep) override
     {
-        srchilite::RegexHighlightRule::replaceReferences(rep);
-        set_expression();
+        set_expression(srchilite::RegexPreProcessor::replace_references(expression.str(), rep));
     }
+
+    const std::string toString() const override { return expression.str(); }
 
     srchilite::HighlightRule* clone() override { return new MemoRule(*this); }
 
 private:
-    void set_expression()
+    void set_expression(const std::string& text)
     {
-        const std::string text = toString();
         expression.assign(text);
         // "(?<" also starts a named group; such a rule merely loses the shortcut.
         remembers = text.find("(?<") == std::string::npos;
@@ -147,34 +153,40 @@ private:
 
 } // namespace
 
-srchilite::HighlightRule* MemoRuleFactory::remembering(srchilite::HighlightRule* rule) const
-{
-    const std::unique_ptr<srchilite::HighlightRule> made(rule);
-    return new MemoRule(dynamic_cast<const srchilite::RegexHighlightRule&>(*made), line);
-}
-
 srchilite::HighlightRule* MemoRuleFactory::createSimpleRule(const std::string& name,
                                                             const std::string& s)
 {
-    return remembering(RegexRuleFactory::createSimpleRule(name, s));
+    return new MemoRule({name}, s, line);
 }
 
+// The expressions of lists as Source-highlight builds them: alternatives in a group, words
+// between word boundaries.
 srchilite::HighlightRule* MemoRuleFactory::createWordListRule(const std::string& name,
                                                               const srchilite::WordList& list,
                                                               bool caseSensitive)
 {
-    return remembering(RegexRuleFactory::createWordListRule(name, list, caseSensitive));
+    return new MemoRule({name}, "\\<" + alternatives(list, caseSensitive) + "\\>", line);
 }
 
 srchilite::HighlightRule* MemoRuleFactory::createListRule(const std::string& name,
                                                           const srchilite::WordList& list,
                                                           bool caseSensitive)
 {
-    return remembering(RegexRuleFactory::createListRule(name, list, caseSensitive));
+    return new MemoRule({name}, alternatives(list, caseSensitive), line);
 }
 
 srchilite::HighlightRule*
 MemoRuleFactory::createCompoundRule(const srchilite::ElemNameList& nameList, const std::string& rep)
 {
-    return remembering(RegexRuleFactory::createCompoundRule(nameList, rep));
+    return new MemoRule(nameList, rep, line);
+}
+
+std::string MemoRuleFactory::alternatives(const srchilite::WordList& list, bool caseSensitive)
+{
+    std::string joined;
+    for (auto word = list.begin(); word != list.end(); ++word)
+        joined += (word == list.begin() ? "" : "|") + *word;
+    if (!caseSensitive)
+        joined = srchilite::RegexPreProcessor::make_nonsensitive(joined);
+    return "(?:" + joined + ")";
 }

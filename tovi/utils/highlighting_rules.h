@@ -35,7 +35,7 @@ public:
                                                  const std::string& rep) override;
 
 private:
-    srchilite::HighlightRule* remembering(srchilite::HighlightRule* rule) const;
+    static std::string alternatives(const srchilite::WordList& list, bool caseSensitive);
 
     std::shared_ptr<std::uint64_t> line = std::make_shared<std::uint64_t>(0);
 };
