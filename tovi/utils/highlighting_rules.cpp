@@ -19,8 +19,9 @@ struct Context {
     bool start_of_search = false; // the start of the search itself
 };
 
-// Keeps its own compiled expression, so that the one Source-highlight's rule holds stays empty
-// and no expression is compiled twice.
+// A regular-expression rule that remembers its last search on the line. It keeps its own
+// compiled expression, so that the one Source-highlight's rule holds stays empty and no
+// expression is compiled twice.
 class MemoRule final : public srchilite::RegexHighlightRule {
 public:
     MemoRule(const srchilite::ElemNameList& elements, const std::string& text,
