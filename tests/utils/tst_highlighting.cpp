@@ -4,10 +4,28 @@
 #include "utils/highlighting.h"
 #include "utils/resource_utils.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QtTest>
 
 #include <stdexcept>
+
+#if TOVI_WITH_SOURCE_HIGHLIGHT
+#include "utils/highlighting_rules.h"
+
+#include <QFileInfo>
+
+#include <map>
+#include <srchilite/formatter.h>
+#include <srchilite/formattermanager.h>
+#include <srchilite/langdefmanager.h>
+#include <srchilite/langmap.h>
+#include <srchilite/settings.h>
+#include <srchilite/sourcehighlighter.h>
+#include <sstream>
+#endif
 
 namespace {
 
@@ -51,6 +69,94 @@ const QString UNICODE_CODE =
                    "\n"
                    "    # <stdio.h> &amp; trailing   ");
 
+#if TOVI_WITH_SOURCE_HIGHLIGHT
+
+std::string definitions_folder()
+{
+    return QFile::encodeName(get_resource_path(QStringLiteral("tovi/resources/highlight")))
+        .toStdString();
+}
+
+// Records every piece of text the highlighter formats, with its element.
+class TokenRecorder final : public srchilite::Formatter {
+public:
+    TokenRecorder(std::vector<std::string>& tokens, std::string element)
+        : tokens(tokens), element(std::move(element))
+    {
+    }
+    void format(const std::string& text, const srchilite::FormatterParams*) override
+    {
+        tokens.push_back(element + ':' + text);
+    }
+
+private:
+    std::vector<std::string>& tokens;
+    const std::string element;
+};
+
+// The tokens of `codes` under the language definition file `language`, lexed with rules made by
+// `rules`; `start_line` runs before each line.
+template <typename Rules>
+std::vector<std::string> tokens_of(const std::vector<std::string>& codes, const QString& language,
+                                   Rules& rules, void (*start_line)(Rules&))
+{
+    const std::string folder = definitions_folder();
+    const std::string path = QFileInfo::exists(QString::fromStdString(folder) + '/' + language)
+                                 ? folder
+                                 : srchilite::Settings::getDefaultDataDir();
+    srchilite::LangDefManager lexers(&rules);
+    const srchilite::HighlightStatePtr lexer =
+        lexers.getHighlightState(path, language.toStdString());
+    std::vector<std::string> tokens;
+    srchilite::FormatterManager formatters(
+        srchilite::FormatterPtr(new TokenRecorder(tokens, "normal")));
+    for (const char* element :
+         {"keyword",     "type",     "usertype",  "classname",  "string",      "regexp",
+          "specialchar", "comment",  "number",    "preproc",    "symbol",      "function",
+          "cbracket",    "variable", "label",     "predef_var", "predef_func", "property",
+          "value",       "selector", "attribute", "todo",       "url"})
+        formatters.addFormatter(element,
+                                srchilite::FormatterPtr(new TokenRecorder(tokens, element)));
+    for (const std::string& code : codes) {
+        srchilite::SourceHighlighter highlighter(lexer);
+        highlighter.setFormatterManager(&formatters);
+        highlighter.setOptimize(true);
+        std::istringstream lines(code);
+        for (std::string line; std::getline(lines, line);) {
+            start_line(rules);
+            highlighter.highlightParagraph(line);
+            tokens.emplace_back("\n");
+        }
+    }
+    return tokens;
+}
+
+// The code blocks of the shipped tutorials by the definition file of their fence's language.
+std::map<QString, std::vector<std::string>> shipped_code_blocks()
+{
+    srchilite::LangMap map(definitions_folder(), "lang.map");
+    map.open();
+    const QRegularExpression fence(QStringLiteral("```(\\w*)\\n(.*?)```"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    std::map<QString, std::vector<std::string>> blocks;
+    const QJsonArray tutorials =
+        QJsonDocument::fromJson(
+            read_file(get_resource_path(QStringLiteral("language_cheatsheet.json"))))
+            .array();
+    for (const QJsonValue& tutorial : tutorials) {
+        const QString content = tutorial.toObject().value(QStringLiteral("content")).toString();
+        for (auto it = fence.globalMatch(content); it.hasNext();) {
+            const QRegularExpressionMatch block = it.next();
+            const std::string file = map.getFileName(block.captured(1).toStdString());
+            blocks[QString::fromStdString(file.empty() ? map.getFileName("text") : file)].push_back(
+                block.captured(2).toStdString());
+        }
+    }
+    return blocks;
+}
+
+#endif
+
 } // namespace
 
 class TestHighlighting : public QObject {
@@ -65,6 +171,7 @@ private slots:
     void every_lexer_colours_its_language();
     void unknown_lexer_colours_nothing_data();
     void unknown_lexer_colours_nothing();
+    void remembering_rules_give_source_highlights_tokens();
     void long_lines_are_not_coloured_data();
     void long_lines_are_not_coloured();
     void fragment_keeps_text_and_whitespace_data();
@@ -230,6 +337,61 @@ void TestHighlighting::unknown_lexer_colours_nothing()
         QVERIFY2(!html.contains(QStringLiteral("<span")), qPrintable(html));
         QCOMPARE(html, highlight_code(SQL_SNIPPET, QStringLiteral("text"), style));
     }
+}
+
+// The rules that remember their last search on a line must cut tokens exactly where
+// Source-highlight's own rules cut them: every shipped code block in its own language, and odd
+// code that puts word boundaries, anchors and carets right after a token, in every language.
+void TestHighlighting::remembering_rules_give_source_highlights_tokens()
+{
+#if !TOVI_WITH_SOURCE_HIGHLIGHT
+    QSKIP("built without the highlighter");
+#else
+    const std::vector<std::string> odd_code{
+        "abc123 x1 _9 9_ foo_bar2(3) def1 definitely ifx if(x) 0x1F 1e10 1.5L 42u int8 x.y",
+        "a\\\"b \"unterminated 'it''s' `cmd $(sub)` ${var} @attr #{interp} %w[a b]",
+        "'''doc''' \"\"\"x\"\"\" /* c */ // d # e -- f <!-- g --> (* h *) {- i -}",
+        "\t  \v\f mixed blanks \r end\r\n^caret$ \\\\back \\n [^x] a^b ^^",
+        "caf\u00e9 \u03a9mega na\u00efve_1 \u00fcber2 \u2028 \U0001F600 x\u00a0y \u05e9\u05dc",
+        "x<<=y>>>=z; a->b::c?.d ?? e || !f && g != h === i => j <=> k ... ..= 1..2",
+        "<?php echo 1; ?> <![CDATA[x]]> <a href=\"x?a=1&b=2\">t</a> </> <br/>",
+        "#!/bin/bash\nif [[ $a -gt 1 ]]; then echo \"${b}\"; fi # done\nfunction f() { :; }",
+        "fn main() { let r#type = 'a'; let s = r\"raw\"; } // x\n/// doc\n#[derive(Debug)]",
+        "SELECT 1e3, .5, 'it''s', \"q\" FROM t WHERE a LIKE '%x%' -- c\n/* multi\nline */ END",
+        std::string(80, 'x') + " if 1 \"s\" # c",
+    };
+    std::map<QString, std::vector<std::string>> cases = shipped_code_blocks();
+    QVERIFY(cases.size() > 10);
+    for (const char* language :
+         {"c.lang",          "csharp.lang", "go.lang",     "html.lang",  "javascript.lang",
+          "php.lang",        "python.lang", "ruby.lang",   "rust.lang",  "scala.lang",
+          "sql.lang",        "sh.lang",     "cypher.lang", "git.lang",   "graphql.lang",
+          "julia.lang",      "kotlin.lang", "kusto.lang",  "redis.lang", "swift.lang",
+          "typescript.lang", "text.lang"}) {
+        std::vector<std::string>& codes = cases[QString::fromLatin1(language)];
+        codes.insert(codes.end(), odd_code.begin(), odd_code.end());
+    }
+    for (const auto& [language, codes] : cases) {
+        srchilite::RegexRuleFactory own_rules;
+        MemoRuleFactory memo_rules;
+        const std::vector<std::string> expected = tokens_of<srchilite::RegexRuleFactory>(
+            codes, language, own_rules, [](srchilite::RegexRuleFactory&) {});
+        const std::vector<std::string> actual = tokens_of<MemoRuleFactory>(
+            codes, language, memo_rules, [](MemoRuleFactory& rules) { rules.start_line(); });
+        const auto first =
+            std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+        QVERIFY2(first.first == expected.end() && first.second == actual.end(),
+                 qPrintable(QStringLiteral("%1: \"%2\" instead of \"%3\"")
+                                .arg(language,
+                                     first.second == actual.end()
+                                         ? QStringLiteral("the end")
+                                         : QString::fromStdString(*first.second),
+                                     first.first == expected.end()
+                                         ? QStringLiteral("the end")
+                                         : QString::fromStdString(*first.first))));
+        QVERIFY(expected.size() > codes.size());
+    }
+#endif
 }
 
 void TestHighlighting::long_lines_are_not_coloured_data()

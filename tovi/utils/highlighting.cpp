@@ -3,6 +3,7 @@
 #include <functional>
 
 #if TOVI_WITH_SOURCE_HIGHLIGHT
+#include "utils/highlighting_html.h"
 #include "utils/resource_utils.h"
 
 #include <QFile>
@@ -12,8 +13,6 @@
 #include <memory>
 #include <srchilite/langmap.h>
 #include <srchilite/settings.h>
-#include <srchilite/sourcehighlight.h>
-#include <sstream>
 #include <stdexcept>
 #endif
 
@@ -106,20 +105,14 @@ CodeFormatter make_code_formatter(const QString& style)
     if (!QFileInfo::exists(folder + QStringLiteral("/lang.map")))
         return [](const QString& code, const QString&) { return plain_code(code); };
 
-    auto highlighter = std::make_shared<srchilite::SourceHighlight>("fragment.outlang");
-    highlighter->setDataDir(native_path(folder));
-    highlighter->setStyleFile(style_file(folder, style));
-    highlighter->setGenerateEntireDoc(false);
-    highlighter->setOptimize(true);
-    highlighter->initialize();
+    auto writer =
+        std::make_shared<HtmlFragmentWriter>(native_path(folder), style_file(folder, style));
     auto map = std::make_shared<srchilite::LangMap>(native_path(folder), "lang.map");
     map->open();
-    return [highlighter, map, folder](const QString& code, const QString& lexer_name) {
-        std::istringstream input(code.toStdString());
-        std::ostringstream output;
+    return [writer, map, folder](const QString& code, const QString& lexer_name) {
         const QString lexer = has_long_line(code) ? QStringLiteral("text") : lexer_name;
-        highlighter->highlight(input, output, language_file(*map, folder, lexer));
-        return QString::fromStdString(output.str());
+        return QString::fromStdString(
+            writer->write(code.toStdString(), language_file(*map, folder, lexer)));
     };
 }
 
