@@ -174,6 +174,7 @@ private slots:
     void remembering_rules_give_source_highlights_tokens();
     void long_lines_are_not_coloured_data();
     void long_lines_are_not_coloured();
+    void code_the_engine_gives_up_on_is_not_coloured();
     void fragment_keeps_text_and_whitespace_data();
     void fragment_keeps_text_and_whitespace();
     void schemes_differ_only_in_style_attributes();
@@ -422,6 +423,20 @@ void TestHighlighting::long_lines_are_not_coloured()
     QCOMPARE(shown_text(html), code);
     QCOMPARE(html != highlight_code(code, QStringLiteral("text"), QStringLiteral("monokai")),
              coloured);
+}
+
+// A long word exhausts the expression engine's stack in the C definition; the code is still
+// shown, uncoloured, instead of the click failing.
+void TestHighlighting::code_the_engine_gives_up_on_is_not_coloured()
+{
+#if !TOVI_WITH_SOURCE_HIGHLIGHT
+    QSKIP("built without the highlighter");
+#endif
+    const QString code =
+        QStringLiteral("int main() {\n    return ") + QString(400, u'x') + QStringLiteral(";\n}\n");
+    const QString html = highlight_code(code, QStringLiteral("c"), QStringLiteral("monokai"));
+    QCOMPARE(shown_text(html), code);
+    QCOMPARE(html, highlight_code(code, QStringLiteral("text"), QStringLiteral("monokai")));
 }
 
 void TestHighlighting::fragment_keeps_text_and_whitespace_data()

@@ -110,9 +110,18 @@ CodeFormatter make_code_formatter(const QString& style)
     auto map = std::make_shared<srchilite::LangMap>(native_path(folder), "lang.map");
     map->open();
     return [writer, map, folder](const QString& code, const QString& lexer_name) {
-        const QString lexer = has_long_line(code) ? QStringLiteral("text") : lexer_name;
-        return QString::fromStdString(
-            writer->write(code.toStdString(), language_file(*map, folder, lexer)));
+        const std::string text = code.toStdString();
+        const std::string plain = language_file(*map, folder, QStringLiteral("text"));
+        if (has_long_line(code))
+            return QString::fromStdString(writer->write(text, plain));
+        try {
+            return QString::fromStdString(
+                writer->write(text, language_file(*map, folder, lexer_name)));
+        } catch (const std::runtime_error&) {
+            // The expression engine gives up on some code (a word of a few hundred letters
+            // exhausts its stack in the C definition); such code is shown uncoloured too.
+            return QString::fromStdString(writer->write(text, plain));
+        }
     };
 }
 
