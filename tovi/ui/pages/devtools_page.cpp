@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -59,9 +60,18 @@ QTextEdit* make_text_box()
 
 // Replaces the whole text as a single edit, so one undo brings the previous text back. The new
 // text takes the box's default format, not the colour or heading of rich text pasted before.
+// A shown box lays out an edited range at once, which on hundreds of thousands of lines stalls
+// the window for minutes; with the page size taken away during the edit, restoring it starts
+// the layout afresh, a screenful at once and the rest in the background. A hidden box is laid
+// out when it is shown.
 void replace_text_undoably(QTextEdit* box, const QString& text)
 {
-    QTextCursor cursor(box->document());
+    QTextDocument* document = box->document();
+    const QSizeF page_size = document->pageSize();
+    const bool shown = box->isVisible();
+    if (shown)
+        document->setPageSize(QSizeF());
+    QTextCursor cursor(document);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
@@ -69,6 +79,17 @@ void replace_text_undoably(QTextEdit* box, const QString& text)
     cursor.setBlockCharFormat(QTextCharFormat());
     cursor.insertText(text, QTextCharFormat());
     cursor.endEditBlock();
+    if (shown)
+        document->setPageSize(page_size);
+}
+
+// Replaces the text of an output box. QTextEdit::setPlainText also re-applies the cursor's
+// format to all of it, which on megabytes costs four times the time and more than twice the
+// memory of the document's own replacement.
+void show_text(QTextEdit* box, const QString& text)
+{
+    box->document()->setPlainText(text);
+    box->moveCursor(QTextCursor::Start);
 }
 
 // Shows what `make_result` returns, or says so when memory runs out on the way; the input and
@@ -170,7 +191,7 @@ QWidget* DevToolsPage::create_hash_tab()
 void DevToolsPage::base64_encode()
 {
     show_or_report([this] { return from_ascii(encode_base64(view_of(utf8_of(b64_input)))); },
-                   [this](const QString& result) { b64_output->setPlainText(result); });
+                   [this](const QString& result) { show_text(b64_output, result); });
 }
 
 void DevToolsPage::base64_decode()
@@ -180,7 +201,7 @@ void DevToolsPage::base64_decode()
             const std::optional<std::string> text = decode_base64_text(view_of(utf8_of(b64_input)));
             return text ? from_utf8(*text) : QStringLiteral("Invalid Base64");
         },
-        [this](const QString& result) { b64_output->setPlainText(result); });
+        [this](const QString& result) { show_text(b64_output, result); });
 }
 
 void DevToolsPage::format_json()
