@@ -131,6 +131,7 @@ private slots:
     void reads_the_text_exactly();
     void formatted_text_takes_the_default_format();
     void lays_out_a_long_result_in_the_background();
+    void output_skips_needless_shaping_under_the_style_sheet();
     void copes_with_a_hundred_megabytes();
     void generate_hash_data();
     void generate_hash();
@@ -551,6 +552,19 @@ void TestDevToolsPage::lays_out_a_long_result_in_the_background()
     QTest::keyClick(page->json_io, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(document->blockCount(), 1);
     QTRY_VERIFY(document->lastBlock().layout()->lineCount() > 0);
+}
+
+void TestDevToolsPage::output_skips_needless_shaping_under_the_style_sheet()
+{
+    // The Base64 output is one paragraph that Qt shapes whole; the page's own style sheet must
+    // not take the setting that spares Latin text the shaping.
+    qApp->setStyleSheet("QTextEdit { font-family: monospace; font-size: 15px; }");
+    DevToolsPage styled;
+    styled.ensurePolished();
+    const QFont font = styled.b64_output->font();
+    qApp->setStyleSheet(QString());
+    QCOMPARE(font.pixelSize(), 15);
+    QVERIFY(font.styleStrategy() & QFont::PreferNoShaping);
 }
 
 void TestDevToolsPage::copes_with_a_hundred_megabytes()

@@ -83,13 +83,13 @@ void replace_text_undoably(QTextEdit* box, const QString& text)
         document->setPageSize(page_size);
 }
 
-// Replaces the text of an output box. QTextEdit::setPlainText also re-applies the cursor's
-// format to all of it, which on megabytes costs four times the time and more than twice the
-// memory of the document's own replacement.
+// Replaces the text of an output box. QTextEdit::setPlainText also applies the insertion format
+// to all of it and brings the cursor into view, which lays out the cursor's paragraph at once:
+// on a Base64 line of megabytes, four times the time and more than twice the memory of the
+// document's own replacement.
 void show_text(QTextEdit* box, const QString& text)
 {
     box->document()->setPlainText(text);
-    box->moveCursor(QTextCursor::Start);
 }
 
 // Shows what `make_result` returns, or says so when memory runs out on the way; the input and
@@ -146,6 +146,11 @@ QWidget* DevToolsPage::create_base64_tab()
     layout->addWidget(new QLabel(QStringLiteral("Output:")));
     b64_output = make_text_box();
     b64_output->setReadOnly(true);
+    // Base64 is one line of megabytes, a single paragraph that Qt lays out whole on screen:
+    // without shaping where the script does not need it (Latin letters, digits), 2.4 times faster.
+    QFont output_font = b64_output->font();
+    output_font.setStyleStrategy(QFont::PreferNoShaping);
+    b64_output->setFont(output_font);
     layout->addWidget(b64_output);
     return tab;
 }
