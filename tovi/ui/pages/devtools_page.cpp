@@ -147,7 +147,8 @@ QWidget* DevToolsPage::create_base64_tab()
     b64_output = make_text_box();
     b64_output->setReadOnly(true);
     // Base64 is one line of megabytes, a single paragraph that Qt lays out whole on screen:
-    // without shaping where the script does not need it (Latin letters, digits), 2.4 times faster.
+    // without shaping where the script does not need it (Latin letters, digits), about 2.5 times
+    // faster.
     QFont output_font = b64_output->font();
     output_font.setStyleStrategy(QFont::PreferNoShaping);
     b64_output->setFont(output_font);
