@@ -13,7 +13,9 @@
 // them, with freed memory kept in the process. fresh_memory_first_touch shows what writing newly
 // allocated memory costs on this machine, which every process that builds a large result pays.
 //
-// Page rows: the page's own buttons on 10 MB, in a child process, with the time of each step.
+// Page rows: the page's own buttons on 10 MB, in a child process, with the time of each step;
+// page_shown rows show the page (offscreen) and time the click up to the result's first paint
+// and to the end of its layout.
 #include "ui/pages/devtools_page.h"
 #include "utils/base64.h"
 #include "utils/digest.h"
@@ -335,6 +337,18 @@ enum class PageJob { format, encode, decode, md5, sha256 };
 struct PageFigures {
     double total = 0, peak_mib = 0;
     double read = 0, work = 0, to_qstring = 0, insert = 0, layout = 0;
+    double first_paint = 0, laid_out = 0; // shown page only, from the click
+};
+
+// Notes the paint events a widget receives.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        painted = painted || event->type() == QEvent::Paint;
+        return false;
+    }
 };
 
 // Processor time of this (single-threaded) child: on a machine shared with other work, wall-clock
@@ -365,11 +379,18 @@ double status_kib(const char* field)
     return 0;
 }
 
-std::string page_input(PageJob job)
+std::string page_input(PageJob job, bool shown)
 {
     switch (job) {
-    case PageJob::format:
-        return generate_json(json_size);
+    case PageJob::format: {
+        std::string json = generate_json(json_size);
+        // On screen, a 10 MB single line takes Qt minutes to lay out before any button is
+        // pressed; there the document comes with one record per line.
+        if (shown)
+            for (size_t at = json.find("}, {"); at != std::string::npos; at = json.find("}, {", at))
+                json[at + 2] = '\n';
+        return json;
+    }
     case PageJob::decode: {
         const std::string encoded = encode_base64(generate_text(json_size));
         std::string wrapped;
@@ -382,7 +403,7 @@ std::string page_input(PageJob job)
     }
 }
 
-PageFigures measure_page(PageJob job)
+PageFigures measure_page(PageJob job, bool shown)
 {
     int argc = 1;
     char name[] = "bench_devtools";
@@ -397,7 +418,15 @@ PageFigures measure_page(PageJob job)
                      : job == PageJob::md5 || job == PageJob::sha256 ? page.hash_input
                                                                      : page.b64_input;
     page.hash_algo->setCurrentIndex(job == PageJob::sha256 ? 1 : 0);
-    box->setPlainText(QString::fromStdString(page_input(job)));
+    box->setPlainText(QString::fromStdString(page_input(job, shown)));
+    QTextEdit* output = job == PageJob::encode || job == PageJob::decode ? page.b64_output : box;
+    PaintWatch watch;
+    if (shown) {
+        page.show();
+        box->document()->documentLayout()->documentSize(); // the input, laid out before the click
+        QCoreApplication::processEvents();
+        output->viewport()->installEventFilter(&watch);
+    }
 
     PageFigures figures;
     std::ofstream("/proc/self/clear_refs") << "5"; // restarts the peak resident set
@@ -417,13 +446,22 @@ PageFigures measure_page(PageJob job)
         page.generate_hash();
     }
     figures.total = seconds_since(begin);
+    if (shown && job != PageJob::md5 && job != PageJob::sha256) {
+        while (!watch.painted)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        figures.first_paint = seconds_since(begin);
+        output->document()->documentLayout()->documentSize();
+        figures.laid_out = seconds_since(begin);
+    }
     figures.peak_mib = (status_kib("VmHWM:") - before) / 1024;
+    if (shown)
+        return figures;
 
     // The same steps one by one.
     QTextEdit scratch;
     scratch.setWordWrapMode(QTextOption::WrapAnywhere);
     scratch.resize(box->size());
-    box->setPlainText(QString::fromStdString(page_input(job)));
+    box->setPlainText(QString::fromStdString(page_input(job, shown)));
     begin = Clock::now();
     const QByteArray bytes = box->document()->toRawText().toUtf8();
     figures.read = seconds_since(begin);
@@ -462,7 +500,7 @@ PageFigures measure_page(PageJob job)
     return figures;
 }
 
-void page_benchmark(benchmark::State& state, PageJob job)
+void page_benchmark(benchmark::State& state, PageJob job, bool shown)
 {
     std::vector<PageFigures> runs;
     for (auto _ : state) {
@@ -478,7 +516,7 @@ void page_benchmark(benchmark::State& state, PageJob job)
             // The program's own allocator settings, not those of the in-process rows.
             mallopt(M_MMAP_MAX, 65536);
             mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-            const PageFigures figures = measure_page(job);
+            const PageFigures figures = measure_page(job, shown);
             const bool written = write(channel[1], &figures, sizeof figures) == sizeof figures;
             _exit(written ? 0 : 1);
         }
@@ -501,6 +539,11 @@ void page_benchmark(benchmark::State& state, PageJob job)
     const PageFigures& last = runs.back();
     state.counters["peak_MiB"] = worst.peak_mib;
     state.counters["peak_per_input"] = worst.peak_mib * 1024 * 1024 / json_size;
+    if (shown) {
+        state.counters["first_paint_ms"] = last.first_paint * 1000;
+        state.counters["laid_out_ms"] = last.laid_out * 1000;
+        return;
+    }
     state.counters["read_ms"] = last.read * 1000;
     state.counters["work_ms"] = last.work * 1000;
     state.counters["qstring_ms"] = last.to_qstring * 1000;
@@ -508,10 +551,10 @@ void page_benchmark(benchmark::State& state, PageJob job)
     state.counters["layout_ms"] = last.layout * 1000;
 }
 
-void register_page(const char* name, PageJob job)
+void register_page(const char* name, PageJob job, bool shown = false)
 {
-    benchmark::RegisterBenchmark(name,
-                                 [job](benchmark::State& state) { page_benchmark(state, job); })
+    benchmark::RegisterBenchmark(
+        name, [job, shown](benchmark::State& state) { page_benchmark(state, job, shown); })
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
@@ -566,6 +609,9 @@ void register_benchmarks()
     register_page("page/base64_decode_10MB", PageJob::decode);
     register_page("page/md5_10MB", PageJob::md5);
     register_page("page/sha256_10MB", PageJob::sha256);
+    register_page("page_shown/json_format_10MB", PageJob::format, true);
+    register_page("page_shown/base64_encode_10MB", PageJob::encode, true);
+    register_page("page_shown/base64_decode_10MB", PageJob::decode, true);
 }
 
 } // namespace

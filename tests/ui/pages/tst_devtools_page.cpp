@@ -130,6 +130,8 @@ private slots:
     void reads_the_text_exactly_data();
     void reads_the_text_exactly();
     void formatted_text_takes_the_default_format();
+    void lays_out_a_long_result_in_the_background();
+    void output_skips_needless_shaping_under_the_style_sheet();
     void copes_with_a_hundred_megabytes();
     void generate_hash_data();
     void generate_hash();
@@ -531,6 +533,38 @@ void TestDevToolsPage::formatted_text_takes_the_default_format()
     }
     QTest::keyClick(page->json_io, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(page->json_io->toPlainText(), "[1, 2]");
+}
+
+void TestDevToolsPage::lays_out_a_long_result_in_the_background()
+{
+    // Laying out every line of the result before the click returns froze the window for
+    // minutes on a 10 MB document; the first screenful is laid out and shown at once.
+    choose_tab("JSON Formatter");
+    paste_text(page->json_io, '[' + QString("[1, 2], ").repeated(20'000) + "[]]");
+    click("Format / Prettify");
+    QTextDocument* document = page->json_io->document();
+    QCOMPARE(document->blockCount(), 20'000 * 4 + 3);
+    QVERIFY(document->firstBlock().layout()->lineCount() > 0);
+    QCOMPARE(document->lastBlock().layout()->lineCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(document->lastBlock().layout()->lineCount() > 0, 60000);
+    QCOMPARE(document->lastBlock().text(), "]");
+
+    QTest::keyClick(page->json_io, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(document->blockCount(), 1);
+    QTRY_VERIFY(document->lastBlock().layout()->lineCount() > 0);
+}
+
+void TestDevToolsPage::output_skips_needless_shaping_under_the_style_sheet()
+{
+    // The Base64 output is one paragraph that Qt shapes whole; the page's own style sheet must
+    // not take the setting that spares Latin text the shaping.
+    qApp->setStyleSheet("QTextEdit { font-family: monospace; font-size: 15px; }");
+    DevToolsPage styled;
+    styled.ensurePolished();
+    const QFont font = styled.b64_output->font();
+    qApp->setStyleSheet(QString());
+    QCOMPARE(font.pixelSize(), 15);
+    QVERIFY(font.styleStrategy() & QFont::PreferNoShaping);
 }
 
 void TestDevToolsPage::copes_with_a_hundred_megabytes()

@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -59,9 +60,18 @@ QTextEdit* make_text_box()
 
 // Replaces the whole text as a single edit, so one undo brings the previous text back. The new
 // text takes the box's default format, not the colour or heading of rich text pasted before.
+// A shown box lays out an edited range at once, which on hundreds of thousands of lines stalls
+// the window for minutes; with the page size taken away during the edit, restoring it starts
+// the layout afresh, a screenful at once and the rest in the background. A hidden box is laid
+// out when it is shown.
 void replace_text_undoably(QTextEdit* box, const QString& text)
 {
-    QTextCursor cursor(box->document());
+    QTextDocument* document = box->document();
+    const QSizeF page_size = document->pageSize();
+    const bool shown = box->isVisible();
+    if (shown)
+        document->setPageSize(QSizeF());
+    QTextCursor cursor(document);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
@@ -69,6 +79,17 @@ void replace_text_undoably(QTextEdit* box, const QString& text)
     cursor.setBlockCharFormat(QTextCharFormat());
     cursor.insertText(text, QTextCharFormat());
     cursor.endEditBlock();
+    if (shown)
+        document->setPageSize(page_size);
+}
+
+// Replaces the text of an output box. QTextEdit::setPlainText also applies the insertion format
+// to all of it and brings the cursor into view, which lays out the cursor's paragraph at once:
+// on a Base64 line of megabytes, four times the time and more than twice the memory of the
+// document's own replacement.
+void show_text(QTextEdit* box, const QString& text)
+{
+    box->document()->setPlainText(text);
 }
 
 // Shows what `make_result` returns, or says so when memory runs out on the way; the input and
@@ -125,6 +146,12 @@ QWidget* DevToolsPage::create_base64_tab()
     layout->addWidget(new QLabel(QStringLiteral("Output:")));
     b64_output = make_text_box();
     b64_output->setReadOnly(true);
+    // Base64 is one line of megabytes, a single paragraph that Qt lays out whole on screen:
+    // without shaping where the script does not need it (Latin letters, digits), about 2.5 times
+    // faster.
+    QFont output_font = b64_output->font();
+    output_font.setStyleStrategy(QFont::PreferNoShaping);
+    b64_output->setFont(output_font);
     layout->addWidget(b64_output);
     return tab;
 }
@@ -170,7 +197,7 @@ QWidget* DevToolsPage::create_hash_tab()
 void DevToolsPage::base64_encode()
 {
     show_or_report([this] { return from_ascii(encode_base64(view_of(utf8_of(b64_input)))); },
-                   [this](const QString& result) { b64_output->setPlainText(result); });
+                   [this](const QString& result) { show_text(b64_output, result); });
 }
 
 void DevToolsPage::base64_decode()
@@ -180,7 +207,7 @@ void DevToolsPage::base64_decode()
             const std::optional<std::string> text = decode_base64_text(view_of(utf8_of(b64_input)));
             return text ? from_utf8(*text) : QStringLiteral("Invalid Base64");
         },
-        [this](const QString& result) { b64_output->setPlainText(result); });
+        [this](const QString& result) { show_text(b64_output, result); });
 }
 
 void DevToolsPage::format_json()
