@@ -139,37 +139,20 @@ void BM_ExportCsv(benchmark::State& state)
     export_all(state, &export_to_csv);
 }
 
+// The filter at several list sizes, to show where a keystroke leaves the frame.
+void filter_sizes(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000);
+    bench->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadSnippets)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FilterTypeFirstCharacter)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_FilterTypeCharacter)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_FilterBackspace)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_FilterClear)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_FilterTypeFirstCharacter)->Apply(filter_sizes);
+BENCHMARK(BM_FilterTypeCharacter)->Apply(filter_sizes);
+BENCHMARK(BM_FilterBackspace)->Apply(filter_sizes);
+BENCHMARK(BM_FilterClear)->Apply(filter_sizes);
 BENCHMARK(BM_ExportJson)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

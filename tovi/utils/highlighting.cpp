@@ -109,9 +109,10 @@ CodeFormatter make_code_formatter(const QString& style)
         std::make_shared<HtmlFragmentWriter>(native_path(folder), style_file(folder, style));
     auto map = std::make_shared<srchilite::LangMap>(native_path(folder), "lang.map");
     map->open();
-    return [writer, map, folder](const QString& code, const QString& lexer_name) {
+    // Looked up once for all the code blocks of a text, not once a block.
+    const std::string plain = language_file(*map, folder, QStringLiteral("text"));
+    return [writer, map, folder, plain](const QString& code, const QString& lexer_name) {
         const std::string text = code.toStdString();
-        const std::string plain = language_file(*map, folder, QStringLiteral("text"));
         if (has_long_line(code))
             return QString::fromStdString(writer->write(text, plain));
         try {
