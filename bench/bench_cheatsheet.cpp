@@ -5,7 +5,7 @@
 #include "ui/pages/cheatsheet_page.h"
 #include "utils/highlighting.h"
 #include "utils/theme_manager.h"
-#include "utils/tutorial_search.h"
+#include "views/tutorial_search.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -221,14 +221,15 @@ void TestPackage::lintian_finds_no_error()
     QVERIFY2(lint.exit_code == 0, qPrintable(lint.output));
     QVERIFY2(!lint.output.contains(QRegularExpression("^E: ", QRegularExpression::MultilineOption)),
              qPrintable(lint.output));
-    // Every warning kept is explained in the README.
-    const QString readme = QString::fromUtf8(read_file(TOVI_SOURCE_DIR "/README.md"));
+    // Every warning kept is explained beside the package's checks in docs/development.md.
+    const QString notes = QString::fromUtf8(read_file(TOVI_SOURCE_DIR "/docs/development.md"));
     QRegularExpressionMatchIterator warnings =
         QRegularExpression("^W: \\S+: (\\S+)", QRegularExpression::MultilineOption)
             .globalMatch(lint.output);
     while (warnings.hasNext()) {
         const QString tag = warnings.next().captured(1);
-        QVERIFY2(readme.contains('`' + tag + '`'), qPrintable(tag + " is not noted in README.md"));
+        QVERIFY2(notes.contains('`' + tag + '`'),
+                 qPrintable(tag + " is not noted in docs/development.md"));
     }
 }
 

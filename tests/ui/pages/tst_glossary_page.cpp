@@ -1,6 +1,6 @@
 #include "support/reference_page_support.h"
 #include "ui/pages/glossary_page.h"
-#include "utils/glossary_view.h"
+#include "views/glossary_view.h"
 
 #include <QLabel>
 #include <QLineEdit>

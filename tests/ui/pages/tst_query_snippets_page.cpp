@@ -1,7 +1,7 @@
 #include "support/reference_page_support.h"
 #include "ui/pages/query_snippets_page.h"
 #include "utils/highlighting.h"
-#include "utils/query_snippet_view.h"
+#include "views/query_snippet_view.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 // The row prefix delegate paints the search page's rows pixel for pixel as the style paints them
 // without it, in every state a row can be in, in both themes and after a theme change.
 #include "ui/pages/row_prefix_delegate.h"
-#include "utils/search_result.h"
 #include "utils/theme_manager.h"
+#include "views/search_result.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/records.h"
-#include "utils/tutorial_search.h"
+#include "views/tutorial_search.h"
 
 #include <QStringList>
 #include <QWidget>

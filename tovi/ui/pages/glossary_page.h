@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/records.h"
-#include "utils/glossary_view.h"
+#include "views/glossary_view.h"
 
 #include <QWidget>
 

@@ -2,8 +2,8 @@
 
 #include "database/manager.h"
 #include "utils/export_utils.h"
-#include "utils/snippet_format.h"
 #include "utils/theme_manager.h"
+#include "views/snippet_format.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

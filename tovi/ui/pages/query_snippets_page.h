@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/records.h"
-#include "utils/query_snippet_view.h"
+#include "views/query_snippet_view.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/records.h"
-#include "utils/search_result.h"
+#include "views/search_result.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "utils/query_snippet_view.h"
+#include "views/query_snippet_view.h"
 
 #include <QtTest>
 

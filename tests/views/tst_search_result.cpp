@@ -1,5 +1,5 @@
-#include "utils/search_result.h"
 #include "utils/theme_manager.h"
+#include "views/search_result.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "utils/glossary_view.h"
+#include "views/glossary_view.h"
 
 GlossarySearchKeys search_keys_of(const GlossaryTerm& term)
 {

@@ -1,4 +1,4 @@
-#include "utils/snippet_format.h"
+#include "views/snippet_format.h"
 
 #include <ctime>
 

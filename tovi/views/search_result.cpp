@@ -1,4 +1,4 @@
-#include "utils/search_result.h"
+#include "views/search_result.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "utils/tutorial_search.h"
+#include "views/tutorial_search.h"
 
 #include "utils/highlighting.h"
 
