@@ -2,6 +2,7 @@
 // generated tutorials of about 2 KB (search, list refill and paint), and the rendering of a
 // clicked tutorial (Markdown, highlighting and setHtml). One frame is 16 ms.
 #include "database/manager.h"
+#include "qt_bench_main.h"
 #include "ui/pages/cheatsheet_page.h"
 #include "utils/highlighting.h"
 #include "utils/theme_manager.h"
@@ -165,12 +166,7 @@ BENCHMARK_CAPTURE(BM_HighlightCodeBlock, highlight_only, false)->Unit(benchmark:
 BENCHMARK_CAPTURE(BM_HighlightCodeBlock, highlight_and_set_html, true)
     ->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
+QtBenchHooks qt_bench_hooks()
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return {};
 }

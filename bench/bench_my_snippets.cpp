@@ -2,6 +2,7 @@
 // 20,000 and 50,000, to find where a keystroke leaves a frame), and the two exports (reading the
 // table included, as the Export button does).
 #include "database/manager.h"
+#include "qt_bench_main.h"
 #include "ui/pages/my_snippets_page.h"
 #include "utils/export_utils.h"
 #include "utils/theme_manager.h"
@@ -156,13 +157,7 @@ BENCHMARK(BM_FilterClear)->Apply(filter_sizes);
 BENCHMARK(BM_ExportJson)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv)
+QtBenchHooks qt_bench_hooks()
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fixtures.clear();
-    return 0;
+    return {.set_up = {}, .tear_down = [] { fixtures.clear(); }};
 }

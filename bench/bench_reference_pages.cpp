@@ -4,6 +4,7 @@
 // (highlighting and laying out the detail view). The pages run offscreen under the dark style
 // sheet, as the program shows them.
 #include "database/manager.h"
+#include "qt_bench_main.h"
 #include "ui/pages/glossary_page.h"
 #include "ui/pages/query_snippets_page.h"
 #include "utils/theme_manager.h"
@@ -256,15 +257,9 @@ template <typename Page> void BM_ClickShipped(benchmark::State& state, PageOf<Pa
     state.counters["records"] = rows;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void register_benchmarks()
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ThemeManager themes;
-    theme_manager = &themes;
-    app.setStyleSheet(themes.get_style("dark"));
+    qApp->setStyleSheet(theme_manager->get_style("dark"));
     const auto ms = benchmark::kMillisecond;
     benchmark::RegisterBenchmark("Queries/Keystroke", BM_Keystroke<QuerySnippetsPage>,
                                  &Pages::queries)
@@ -289,10 +284,14 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Glossary/ClickShipped", BM_ClickShipped<GlossaryPage>,
                                  &Pages::glossary)
         ->Unit(ms);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    shipped_pages.reset();
-    generated_pages.reset();
-    return 0;
+}
+
+} // namespace
+
+QtBenchHooks qt_bench_hooks()
+{
+    return {.set_up = register_benchmarks, .tear_down = [] {
+                shipped_pages.reset();
+                generated_pages.reset();
+            }};
 }

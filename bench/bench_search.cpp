@@ -4,6 +4,7 @@
 // API, interleaved in the same loop so that both see the same machine; `x_bare` is the
 // keystroke's time over the bare queries' time.
 #include "database/manager.h"
+#include "qt_bench_main.h"
 #include "ui/main_window.h"
 #include "ui/pages/search_page.h"
 #include "ui/sidebar.h"
@@ -220,14 +221,7 @@ void BM_SidebarKeystroke(benchmark::State& state)
 BENCHMARK(BM_PageKeystroke)->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SidebarKeystroke)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
+QtBenchHooks qt_bench_hooks()
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ThemeManager themes;
-    theme_manager = &themes;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return {};
 }

@@ -1,5 +1,6 @@
 #include "database/manager.h"
 #include "support/test_support.h"
+#include "ui/action_guard.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/pages/search_page.h"
@@ -28,6 +29,8 @@ private slots:
     void cleanup();
     void failing_query_abandons_only_that_click();
     void queued_failures_leave_the_loop_running();
+    void nested_failure_stops_at_its_own_slot_data();
+    void nested_failure_stops_at_its_own_slot();
     void failing_search_leaves_the_window_running();
     void pattern_over_the_like_limit_abandons_the_search_data();
     void pattern_over_the_like_limit_abandons_the_search();
@@ -104,6 +107,47 @@ void TestApplication::queued_failures_leave_the_loop_running()
     QCOMPARE(ran, QStringList({"first", "second", "third"}));
     QCOMPARE(errors.lines(), QStringList({"tovi: Action abandoned: disk full",
                                           "tovi: Action abandoned: unknown failure"}));
+}
+
+void TestApplication::nested_failure_stops_at_its_own_slot_data()
+{
+    QTest::addColumn<bool>("outer_fails_too");
+    QTest::newRow("only the nested slot fails") << false;
+    QTest::newRow("the outer slot fails afterwards") << true;
+}
+
+// A click whose slot sets a box's text, whose textChanged runs a slot that fails: the failure
+// stops at that slot, inside Qt's setText, so the click's slot goes on after setText and sees that
+// its action has failed. The action writes one line, naming the first failure.
+void TestApplication::nested_failure_stops_at_its_own_slot()
+{
+    QFETCH(bool, outer_fails_too);
+    QWidget window;
+    auto* button = new QPushButton("Go", &window);
+    auto* box = new QLineEdit(&window);
+    QObject::connect(box, &QLineEdit::textChanged, &window,
+                     guarded([] { throw std::runtime_error("box failed"); }));
+    bool went_on = false;
+    bool saw_failure = false;
+    QObject::connect(button, &QPushButton::clicked, &window, guarded([&] {
+                         box->setText("text");
+                         went_on = true;
+                         saw_failure = action_failed();
+                         if (outer_fails_too)
+                             throw std::runtime_error("click failed");
+                     }));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    StdoutCapture errors(2);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(went_on);
+    QVERIFY(saw_failure);
+    QCOMPARE(errors.lines(), QStringList{"tovi: Action abandoned: box failed"});
+    QVERIFY(!action_failed()); // the next action starts clean
+
+    box->clear();
+    QCOMPARE(errors.lines().size(), 2); // a later action reports its own failure
 }
 
 void TestApplication::failing_search_leaves_the_window_running()

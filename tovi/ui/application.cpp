@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include "database/manager.h"
+#include "ui/action_guard.h"
 #include "ui/main_window.h"
 #include "utils/console.h"
 #include "utils/theme_manager.h"
@@ -18,10 +19,8 @@ bool Application::notify(QObject* receiver, QEvent* event)
     // handled and goes nowhere else.
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        print_error("Action abandoned: " + QString::fromUtf8(error.what()));
     } catch (...) {
-        print_error(QStringLiteral("Action abandoned: unknown failure"));
+        report_abandoned(std::current_exception());
     }
     return true;
 }

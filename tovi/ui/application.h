@@ -6,9 +6,9 @@
 
 class MainWindow;
 
-// The application object. A failure that escapes whatever handles an event (a slot, an event
-// handler, a queued call) abandons only that user action: one line naming it goes to standard
-// error and the event loop runs on, so no action can end the program.
+// The application object. Slots stop their own failures (`guarded`, ui/action_guard.h); this is
+// the last resort for whatever still escapes an event handler or a queued call: it abandons
+// only that action, with the same one line on standard error, and the event loop runs on.
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);

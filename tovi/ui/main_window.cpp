@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "ui/action_guard.h"
 #include "ui/nav_button.h"
 #include "ui/pages/about_page.h"
 #include "ui/pages/cheatsheet_page.h"
@@ -55,11 +56,14 @@ MainWindow::MainWindow()
              query_snippets_page, about_page, glossary_page, my_snippets_page})
         content_stack->addWidget(page);
 
-    connect(sidebar, &Sidebar::nav_requested, this, &MainWindow::switch_page);
-    connect(sidebar, &Sidebar::search_triggered, this, &MainWindow::handle_sidebar_search);
-    connect(home_page, &HomePage::nav_requested, this, &MainWindow::switch_page);
-    connect(settings_page, &SettingsPage::theme_changed, this, &MainWindow::apply_global_styles);
-    connect(settings_page, &SettingsPage::font_changed, this, &MainWindow::apply_global_styles);
+    connect(sidebar, &Sidebar::nav_requested, this, guarded(this, &MainWindow::switch_page));
+    connect(sidebar, &Sidebar::search_triggered, this,
+            guarded(this, &MainWindow::handle_sidebar_search));
+    connect(home_page, &HomePage::nav_requested, this, guarded(this, &MainWindow::switch_page));
+    connect(settings_page, &SettingsPage::theme_changed, this,
+            guarded(this, &MainWindow::apply_global_styles));
+    connect(settings_page, &SettingsPage::font_changed, this,
+            guarded(this, &MainWindow::apply_global_styles));
 
     switch_page(0);
 }
@@ -77,7 +81,7 @@ void MainWindow::create_menu_bar()
     const auto add_page_action = [this](QMenu* menu, const QString& text, int index) {
         auto* action = new QAction(text, this);
         menu->addAction(action);
-        connect(action, &QAction::triggered, this, [this, index] { switch_page(index); });
+        connect(action, &QAction::triggered, this, guarded([this, index] { switch_page(index); }));
     };
     QMenu* tools_menu = bar->addMenu(QStringLiteral("Tools"));
     add_page_action(tools_menu, QStringLiteral("Home"), 0);
@@ -105,6 +109,8 @@ void MainWindow::handle_sidebar_search(const QString& text)
     switch_page(2);
     // The box runs the search itself only when its text changes, so a search usually runs twice.
     search_page->search_input->setText(text);
+    if (action_failed())
+        return; // the box's own search failed: the rest of this keystroke is abandoned
     search_page->perform_search(text);
 }
 

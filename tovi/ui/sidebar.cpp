@@ -1,5 +1,6 @@
 #include "ui/sidebar.h"
 
+#include "ui/action_guard.h"
 #include "ui/nav_button.h"
 
 #include <QLabel>
@@ -71,7 +72,7 @@ void Sidebar::add_section(const QString& title)
 NavButton* Sidebar::add_nav_item(const QString& text, int index, const QString& icon)
 {
     auto* button = new NavButton(text, index, icon);
-    connect(button, &NavButton::clicked, this, [this, index] { handle_nav_click(index); });
+    connect(button, &NavButton::clicked, this, guarded([this, index] { handle_nav_click(index); }));
     scroll_layout->addWidget(button);
     nav_buttons.append(button);
     return button;

@@ -1,6 +1,7 @@
 #include "ui/pages/cheatsheet_page.h"
 
 #include "database/manager.h"
+#include "ui/action_guard.h"
 #include "ui/pages/filter_choice.h"
 #include "utils/console.h"
 #include "utils/theme_manager.h"
@@ -43,17 +44,20 @@ CheatsheetPage::CheatsheetPage()
     filters->setSpacing(15);
     search_input = new QLineEdit;
     search_input->setPlaceholderText(QStringLiteral("Search tutorials..."));
-    connect(search_input, &QLineEdit::textChanged, this, &CheatsheetPage::perform_search);
+    connect(search_input, &QLineEdit::textChanged, this,
+            guarded(this, &CheatsheetPage::perform_search));
     filters->addWidget(search_input);
 
     lang_filter = new QComboBox;
     lang_filter->addItem(QStringLiteral("All Languages"));
-    connect(lang_filter, &QComboBox::currentTextChanged, this, &CheatsheetPage::perform_search);
+    connect(lang_filter, &QComboBox::currentTextChanged, this,
+            guarded(this, &CheatsheetPage::perform_search));
     filters->addWidget(lang_filter);
 
     topic_filter = new QComboBox;
     topic_filter->addItem(QStringLiteral("All Topics"));
-    connect(topic_filter, &QComboBox::currentTextChanged, this, &CheatsheetPage::perform_search);
+    connect(topic_filter, &QComboBox::currentTextChanged, this,
+            guarded(this, &CheatsheetPage::perform_search));
     filters->addWidget(topic_filter);
     layout->addLayout(filters);
 
@@ -67,7 +71,8 @@ CheatsheetPage::CheatsheetPage()
     // Rows of one height are laid out without measuring each, which keeps a refill of
     // thousands of rows within a frame.
     results_list->setUniformItemSizes(true);
-    connect(results_list, &QListWidget::itemClicked, this, &CheatsheetPage::display_result);
+    connect(results_list, &QListWidget::itemClicked, this,
+            guarded(this, &CheatsheetPage::display_result));
     splitter->addWidget(results_list);
 
     detail_view = new QTextBrowser;

@@ -1,5 +1,6 @@
 #include "ui/pages/devtools_page.h"
 
+#include "ui/action_guard.h"
 #include "utils/base64.h"
 #include "utils/digest.h"
 #include "utils/json.h"
@@ -136,10 +137,12 @@ QWidget* DevToolsPage::create_base64_tab()
 
     auto* buttons = new QHBoxLayout;
     auto* encode_button = new QPushButton(QStringLiteral("Encode"));
-    connect(encode_button, &QPushButton::clicked, this, &DevToolsPage::base64_encode);
+    connect(encode_button, &QPushButton::clicked, this,
+            guarded(this, &DevToolsPage::base64_encode));
     buttons->addWidget(encode_button);
     auto* decode_button = new QPushButton(QStringLiteral("Decode"));
-    connect(decode_button, &QPushButton::clicked, this, &DevToolsPage::base64_decode);
+    connect(decode_button, &QPushButton::clicked, this,
+            guarded(this, &DevToolsPage::base64_decode));
     buttons->addWidget(decode_button);
     layout->addLayout(buttons);
 
@@ -166,7 +169,7 @@ QWidget* DevToolsPage::create_json_tab()
     layout->addWidget(json_io);
 
     auto* format_button = new QPushButton(QStringLiteral("Format / Prettify"));
-    connect(format_button, &QPushButton::clicked, this, &DevToolsPage::format_json);
+    connect(format_button, &QPushButton::clicked, this, guarded(this, &DevToolsPage::format_json));
     layout->addWidget(format_button);
     return tab;
 }
@@ -185,7 +188,8 @@ QWidget* DevToolsPage::create_hash_tab()
     layout->addWidget(hash_algo);
 
     auto* generate_button = new QPushButton(QStringLiteral("Generate"));
-    connect(generate_button, &QPushButton::clicked, this, &DevToolsPage::generate_hash);
+    connect(generate_button, &QPushButton::clicked, this,
+            guarded(this, &DevToolsPage::generate_hash));
     layout->addWidget(generate_button);
 
     hash_output = new QLineEdit;

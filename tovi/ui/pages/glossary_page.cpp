@@ -1,6 +1,7 @@
 #include "ui/pages/glossary_page.h"
 
 #include "database/manager.h"
+#include "ui/action_guard.h"
 #include "ui/pages/list_detail_splitter.h"
 #include "utils/theme_manager.h"
 
@@ -23,11 +24,13 @@ GlossaryPage::GlossaryPage()
     search_input = new QLineEdit;
     search_input->setPlaceholderText(QStringLiteral("Search terms..."));
     search_input->setObjectName(QStringLiteral("page_search_input"));
-    connect(search_input, &QLineEdit::textChanged, this, &GlossaryPage::perform_search);
+    connect(search_input, &QLineEdit::textChanged, this,
+            guarded(this, &GlossaryPage::perform_search));
     layout->addWidget(search_input);
 
     terms_list = new QListWidget;
-    connect(terms_list, &QListWidget::itemClicked, this, &GlossaryPage::display_term);
+    connect(terms_list, &QListWidget::itemClicked, this,
+            guarded(this, &GlossaryPage::display_term));
     detail_view = new QTextBrowser;
     QSplitter* splitter = list_detail_splitter(terms_list, detail_view);
     layout->addWidget(splitter, 1);

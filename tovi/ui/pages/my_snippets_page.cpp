@@ -1,6 +1,7 @@
 #include "ui/pages/my_snippets_page.h"
 
 #include "database/manager.h"
+#include "ui/action_guard.h"
 #include "utils/export_utils.h"
 #include "utils/theme_manager.h"
 #include "views/snippet_format.h"
@@ -134,15 +135,21 @@ void MySnippetsPage::init_ui()
     splitter->addWidget(right_pane);
     splitter->setStretchFactor(1, 2);
 
-    connect(search_input, &QLineEdit::textChanged, this, &MySnippetsPage::filter_snippets);
-    connect(snippet_list, &QListWidget::itemClicked, this, &MySnippetsPage::on_snippet_selected);
-    connect(btn_new, &QPushButton::clicked, this, &MySnippetsPage::prepare_new_snippet);
-    connect(btn_export, &QPushButton::clicked, this, &MySnippetsPage::show_export_dialog);
-    connect(btn_delete, &QPushButton::clicked, this, &MySnippetsPage::delete_snippet);
-    connect(btn_save, &QPushButton::clicked, this, &MySnippetsPage::save_snippet);
+    connect(search_input, &QLineEdit::textChanged, this,
+            guarded(this, &MySnippetsPage::filter_snippets));
+    connect(snippet_list, &QListWidget::itemClicked, this,
+            guarded(this, &MySnippetsPage::on_snippet_selected));
+    connect(btn_new, &QPushButton::clicked, this,
+            guarded(this, &MySnippetsPage::prepare_new_snippet));
+    connect(btn_export, &QPushButton::clicked, this,
+            guarded(this, &MySnippetsPage::show_export_dialog));
+    connect(btn_delete, &QPushButton::clicked, this,
+            guarded(this, &MySnippetsPage::delete_snippet));
+    connect(btn_save, &QPushButton::clicked, this, guarded(this, &MySnippetsPage::save_snippet));
     // A window shortcut is live only while its widget is visible, that is while the page is shown.
     auto* save_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    connect(save_shortcut, &QShortcut::activated, this, &MySnippetsPage::save_snippet);
+    connect(save_shortcut, &QShortcut::activated, this,
+            guarded(this, &MySnippetsPage::save_snippet));
 }
 
 void MySnippetsPage::load_snippets()

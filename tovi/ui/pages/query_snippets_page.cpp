@@ -1,6 +1,7 @@
 #include "ui/pages/query_snippets_page.h"
 
 #include "database/manager.h"
+#include "ui/action_guard.h"
 #include "ui/pages/filter_choice.h"
 #include "ui/pages/list_detail_splitter.h"
 #include "utils/highlighting.h"
@@ -30,21 +31,24 @@ QuerySnippetsPage::QuerySnippetsPage()
     filter_row->setSpacing(15);
     search_input = new QLineEdit;
     search_input->setPlaceholderText(QStringLiteral("Search snippets..."));
-    connect(search_input, &QLineEdit::textChanged, this, &QuerySnippetsPage::perform_search);
+    connect(search_input, &QLineEdit::textChanged, this,
+            guarded(this, &QuerySnippetsPage::perform_search));
     filter_row->addWidget(search_input);
     category_filter = new QComboBox;
     category_filter->addItem(QStringLiteral("All Categories"));
     connect(category_filter, &QComboBox::currentTextChanged, this,
-            &QuerySnippetsPage::perform_search);
+            guarded(this, &QuerySnippetsPage::perform_search));
     filter_row->addWidget(category_filter);
     type_filter = new QComboBox;
     type_filter->addItem(QStringLiteral("All Types"));
-    connect(type_filter, &QComboBox::currentTextChanged, this, &QuerySnippetsPage::perform_search);
+    connect(type_filter, &QComboBox::currentTextChanged, this,
+            guarded(this, &QuerySnippetsPage::perform_search));
     filter_row->addWidget(type_filter);
     layout->addLayout(filter_row);
 
     results_list = new QListWidget;
-    connect(results_list, &QListWidget::itemClicked, this, &QuerySnippetsPage::display_result);
+    connect(results_list, &QListWidget::itemClicked, this,
+            guarded(this, &QuerySnippetsPage::display_result));
     detail_view = new QTextBrowser;
     QSplitter* splitter = list_detail_splitter(results_list, detail_view);
     layout->addWidget(splitter, 1);

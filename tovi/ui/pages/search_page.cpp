@@ -1,6 +1,7 @@
 #include "ui/pages/search_page.h"
 
 #include "database/manager.h"
+#include "ui/action_guard.h"
 #include "ui/pages/row_prefix_delegate.h"
 #include "utils/highlighting.h"
 #include "utils/theme_manager.h"
@@ -18,7 +19,8 @@ SearchPage::SearchPage()
     search_input = new QLineEdit;
     search_input->setPlaceholderText(QStringLiteral("Search for tutorials or snippets..."));
     search_input->setObjectName(QStringLiteral("page_search_input"));
-    connect(search_input, &QLineEdit::textChanged, this, &SearchPage::perform_search);
+    connect(search_input, &QLineEdit::textChanged, this,
+            guarded(this, &SearchPage::perform_search));
     layout->addWidget(search_input);
 
     auto* splitter = new QSplitter(Qt::Vertical);
@@ -29,7 +31,8 @@ SearchPage::SearchPage()
     results_list->setUniformItemSizes(true);
     results_list->setItemDelegate(
         new RowPrefixDelegate({tutorial_row_prefix(), snippet_row_prefix()}, results_list));
-    connect(results_list, &QListWidget::itemClicked, this, &SearchPage::display_result);
+    connect(results_list, &QListWidget::itemClicked, this,
+            guarded(this, &SearchPage::display_result));
     splitter->addWidget(results_list);
 
     detail_view = new QTextBrowser;

@@ -1,5 +1,7 @@
 #include "ui/pages/settings_page.h"
 
+#include "ui/action_guard.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +39,7 @@ SettingsPage::SettingsPage()
     apply_btn = new QPushButton(QStringLiteral("Apply Settings"));
     apply_btn->setObjectName(QStringLiteral("primary_btn"));
     apply_btn->setFixedHeight(45);
-    connect(apply_btn, &QPushButton::clicked, this, &SettingsPage::apply_settings);
+    connect(apply_btn, &QPushButton::clicked, this, guarded(this, &SettingsPage::apply_settings));
     layout->addWidget(apply_btn);
 
     layout->addStretch();
