@@ -19,8 +19,10 @@
 #include <memory>
 #include <stdexcept>
 
-// The application object's guard: a failure that leaves an event handler abandons that action
-// only, with one line on standard error, and the event loop goes on.
+// Where failures stop: a guarded slot, or as the last resort the application object, abandons
+// that action only, with one line on standard error, and the event loop goes on. Under the
+// sanitizer run these tests also show that no failure unwinds through Qt's frames: those are
+// built without exception cleanup, and an unwound click leaks Qt's event data.
 class TestApplication : public QObject {
     Q_OBJECT
 
@@ -58,11 +60,11 @@ void TestApplication::failing_query_abandons_only_that_click()
     QWidget window;
     auto* button = new QPushButton("Count", &window);
     auto* label = new QLabel(&window);
-    QObject::connect(button, &QPushButton::clicked, &window, [label] {
-        label->clear();
-        Session session = db_manager->get_session();
-        label->setText(QString::number(session.count<Snippet>()));
-    });
+    QObject::connect(button, &QPushButton::clicked, &window, guarded([label] {
+                         label->clear();
+                         Session session = db_manager->get_session();
+                         label->setText(QString::number(session.count<Snippet>()));
+                     }));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
