@@ -11,6 +11,7 @@ packages="
   fonts-noto-color-emoji fonts-dejavu-core
   clang-14 libclang-rt-14-dev
   python3 nodejs node-typescript node-graphql sqlite3 jq time openssl
+  postgresql python3-psycopg2
   dpkg-dev file librsvg2-bin desktop-file-utils appstream lintian
 "
 

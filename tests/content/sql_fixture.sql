@@ -7,7 +7,7 @@ CREATE TABLE users (
     email TEXT NOT NULL UNIQUE,
     age INTEGER,
     city TEXT,
-    created_at TEXT NOT NULL
+    created_at TIMESTAMP NOT NULL
 );
 
 CREATE TABLE products (
@@ -23,7 +23,7 @@ CREATE TABLE orders (
     user_id INTEGER NOT NULL REFERENCES users(id),
     status TEXT NOT NULL,
     total REAL NOT NULL,
-    created_at TEXT NOT NULL
+    created_at TIMESTAMP NOT NULL
 );
 
 CREATE TABLE order_items (

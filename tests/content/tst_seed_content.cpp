@@ -1,15 +1,14 @@
 // Checks the reference content that ships in the three seed files: shape, coverage, Markdown
-// that renders completely, and code that passes its language's own toolchain.
+// that renders completely, and code that passes its language's own toolchain (SQL has its own
+// test, tst_sql_content).
 
+#include "content/content_support.h"
 #include "database/manager.h"
-#include "database/sqlite.h"
 #include "support/test_support.h"
-#include "utils/json.h"
 #include "utils/resource_utils.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -19,8 +18,6 @@
 #include <cmark-gfm.h>
 
 namespace {
-
-using Element = QMap<QString, QString>;
 
 const QStringList languages{"Python", "Javascript", "Typescript", "SQL",  "HTML", "Rust",
                             "Julia",  "C",          "Bash",       "Git",  "Go",   "Kotlin",
@@ -37,60 +34,8 @@ const QStringList function_types{"Select",      "Filter", "Insert",    "Update",
                                  "Upsert",      "Join",   "Aggregate", "Sort",     "Pagination",
                                  "Transaction", "Index",  "Schema",    "Subquery", "Connection"};
 
-// Reads a seed file as an array of objects whose values are all strings.
-QList<Element> read_seed(const QString& name, QByteArray* raw = nullptr)
-{
-    const QByteArray bytes = read_file(get_resource_path(name));
-    if (raw)
-        *raw = bytes;
-    const JsonValue document = parse_json(std::string_view(bytes.constData(), bytes.size()));
-    QList<Element> elements;
-    for (const JsonValue& value : std::get<JsonArray>(document.data)) {
-        Element element;
-        for (const auto& [key, field] : std::get<JsonObject>(value.data))
-            element[QString::fromStdString(key)] =
-                QString::fromStdString(std::get<std::string>(field.data));
-        elements << element;
-    }
-    return elements;
-}
-
-struct CodeBlock {
-    QString where;    // for failure messages
-    QString language; // the highlighter name, first word of the info string
-    // The second word: "fragment" for code that the toolchain in CI cannot check on its own
-    // (incomplete, or newer than that toolchain), or "postgresql" for SQL that only PostgreSQL
-    // runs. Both are left out of the toolchain checks.
-    QString marker;
-    QString code;
-};
-
-// Commands for failures_of() that run the checkers kept next to this file.
-const QString sql_checker = "python3 '%1' '%2' \"$@\""; // check_sql.py, the fixture
-const QString graphql_checker = "node '%1' \"$@\"";     // check_graphql.js
-
-// Fenced blocks at column 0, as the tutorials write them.
-QList<CodeBlock> fenced_blocks(const Element& tutorial)
-{
-    QList<CodeBlock> blocks;
-    const QStringList lines = tutorial["content"].split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!lines[i].startsWith("```"))
-            continue;
-        const QStringList info = lines[i].mid(3).split(' ', Qt::SkipEmptyParts);
-        CodeBlock block{tutorial["language"] + "/" + tutorial["topic"] + " line " +
-                            QString::number(i + 1),
-                        info.value(0),
-                        info.value(1),
-                        {}};
-        QStringList code;
-        for (++i; i < lines.size() && lines[i] != "```"; ++i)
-            code << lines[i];
-        block.code = code.join('\n') + '\n';
-        blocks << block;
-    }
-    return blocks;
-}
+// The command for failures_of() that runs check_graphql.js, kept next to this file.
+const QString graphql_checker = "node '%1' \"$@\"";
 
 QString render_gfm(const QString& markdown)
 {
@@ -107,38 +52,6 @@ QString render_gfm(const QString& markdown)
     cmark_node_free(document);
     cmark_parser_free(parser);
     return result;
-}
-
-// Runs `script` under bash with one file per block as its arguments; the script prints the
-// path of every file that fails, optionally followed by indented detail lines.
-QStringList failures_of(const QString& script, const QList<CodeBlock>& blocks,
-                        const QString& suffix)
-{
-    QTemporaryDir folder;
-    QStringList files;
-    QMap<QString, QString> where;
-    for (const CodeBlock& block : blocks) {
-        const QString path =
-            folder.filePath(QStringLiteral("block%1%2").arg(files.size()).arg(suffix));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(block.code.toUtf8());
-        files << path;
-        where[path] = block.where;
-    }
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice()); // a checker must never wait for input
-    process.start("bash", QStringList{"-c", script, "bash"} + files);
-    if (!process.waitForFinished(600000))
-        return {"checker did not finish: " + script};
-    QStringList failures;
-    for (const QString& line :
-         QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-        failures << (where.contains(line) ? "FAILED " + where[line] : line);
-    if (process.exitCode() != 0 && failures.isEmpty())
-        failures << "checker failed: " + QString::fromUtf8(process.readAllStandardError());
-    return failures;
 }
 
 QString typescript_module()
@@ -163,8 +76,6 @@ private slots:
     void code_blocks_name_a_highlighter();
     void code_passes_its_toolchain_data();
     void code_passes_its_toolchain();
-    void sql_snippets_run_against_the_fixture();
-    void sql_tutorials_run_against_the_fixture();
 
 private:
     QList<Element> tutorials;
@@ -183,7 +94,7 @@ void TestSeedContent::initTestCase()
     queries = read_seed("queries_snippets.json", &queries_raw);
     terms = read_seed("glossary.json", &terms_raw);
     content_dir.setPath(get_resource_path("tests/content"));
-    QVERIFY(content_dir.exists("sql_fixture.sql"));
+    QVERIFY(content_dir.exists("check_graphql.js"));
 }
 
 void TestSeedContent::files_are_well_formed()
@@ -401,56 +312,6 @@ void TestSeedContent::code_passes_its_toolchain()
     QVERIFY(!checked.isEmpty());
     QVERIFY2(fragments * 5 < blocks || blocks == 0, "fragments must stay a small minority");
     const QStringList failures = failures_of(script, checked, suffix);
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
-}
-
-void TestSeedContent::sql_snippets_run_against_the_fixture()
-{
-    const QByteArray fixture = read_file(content_dir.filePath("sql_fixture.sql"));
-    QVERIFY(!fixture.isEmpty());
-    int run = 0;
-    for (const Element& query : queries) {
-        if (query["category"] != "SQL")
-            continue;
-        Connection database(":memory:"); // a fresh database for each, so DDL and DML are fine
-        database.execute(fixture.constData());
-        try {
-            database.execute(query["code_example"].toUtf8().constData());
-        } catch (const DatabaseError& error) {
-            QFAIL(qPrintable(query["description"] + ": " + error.what()));
-        }
-        ++run;
-    }
-    QVERIFY(run >= 20);
-}
-
-void TestSeedContent::sql_tutorials_run_against_the_fixture()
-{
-    // One database per tutorial: its blocks run in reading order, so a block may use a table or
-    // view that an earlier one created.
-    QList<CodeBlock> checked;
-    int blocks = 0;
-    int skipped = 0;
-    for (const Element& tutorial : tutorials) {
-        if (tutorial["language"] != "SQL")
-            continue;
-        CodeBlock runnable{"SQL/" + tutorial["topic"], "sql", {}, {}};
-        for (const CodeBlock& block : fenced_blocks(tutorial)) {
-            if (block.language != "sql")
-                continue;
-            ++blocks;
-            if (block.marker.isEmpty())
-                runnable.code += block.code;
-            else
-                ++skipped;
-        }
-        QVERIFY2(!runnable.code.isEmpty(), qPrintable(runnable.where));
-        checked << runnable;
-    }
-    QVERIFY2(skipped * 3 < blocks, "most SQL blocks must run in SQLite");
-    const QString script = sql_checker.arg(content_dir.filePath("check_sql.py"),
-                                           content_dir.filePath("sql_fixture.sql"));
-    const QStringList failures = failures_of(script, checked, ".sql");
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
 }
 

@@ -1,6 +1,8 @@
 // The Debian package: built once from this build tree with CPack, then checked as a user gets
-// it: its control fields, its desktop entry, icons and AppStream metadata, lintian's verdict, and
-// the unpacked program creating and seeding its database from the package's own data.
+// it: its control fields, its desktop entry, icons and AppStream metadata, its licence, lintian's
+// verdict, and the unpacked program creating and seeding its database from the package's own
+// data. Also checks that neither the package nor the pages and documents around it name an
+// address that does not exist.
 #include "database/sqlite.h"
 #include "support/test_support.h"
 #include "utils/json.h"
@@ -62,6 +64,43 @@ std::optional<std::array<qsizetype, 3>> reference_rows(const QString& database)
     }
 }
 
+// Each note of a checker's output (`pattern` captures its tag) that docs/development.md does not
+// explain beside the package's checks.
+QStringList unexplained(const QString& output, const QString& pattern)
+{
+    const QString notes = QString::fromUtf8(read_file(TOVI_SOURCE_DIR "/docs/development.md"));
+    QStringList missing;
+    QRegularExpressionMatchIterator found =
+        QRegularExpression(pattern, QRegularExpression::MultilineOption).globalMatch(output);
+    while (found.hasNext()) {
+        const QString tag = found.next().captured(1);
+        if (!notes.contains('`' + tag + '`'))
+            missing << tag + " is not noted in docs/development.md";
+    }
+    return missing;
+}
+
+// The only addresses the package and its documents may name: the GPL's own, the Debian
+// copyright format's, the SVG namespace, and the maintainer address that Debian's fields
+// require, in the .invalid domain, which is reserved never to exist (there is none yet).
+const QStringList real_addresses{
+    "https://www.gnu.org/licenses/",
+    "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+    "http://www.w3.org/2000/svg", "tovi@tovi.invalid"};
+
+QStringList addresses_in(const QString& text)
+{
+    static const QRegularExpression address(
+        "\\b[a-z][a-z0-9+.-]*://[^\\s<>\"'`()\\[\\]]*[^\\s<>\"'`()\\[\\].,;:]"
+        "|[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,}"
+        "|\\bwww\\.[A-Za-z0-9-]+\\.[A-Za-z]{2,}[^\\s<>\"'`()]*");
+    QStringList found;
+    QRegularExpressionMatchIterator matches = address.globalMatch(text);
+    while (matches.hasNext())
+        found << matches.next().captured();
+    return found;
+}
+
 } // namespace
 
 class TestPackage : public QObject {
@@ -73,6 +112,9 @@ private slots:
     void desktop_files_validate_data();
     void desktop_files_validate();
     void entry_icon_and_metadata_agree();
+    void licence_is_stated_everywhere();
+    void no_invented_address_data();
+    void no_invented_address();
     void packaged_program_seeds_its_database();
     void lintian_finds_no_error();
 
@@ -134,8 +176,9 @@ void TestPackage::desktop_files_validate_data()
 
     QTest::newRow("desktop entry") << TOVI_DESKTOP_FILE_VALIDATE << QStringList()
                                    << "share/applications/" + app_id + ".desktop";
-    QTest::newRow("AppStream metadata") << TOVI_APPSTREAMCLI << QStringList{"validate", "--no-net"}
-                                        << "share/metainfo/" + app_id + ".metainfo.xml";
+    QTest::newRow("AppStream metadata")
+        << TOVI_APPSTREAMCLI << QStringList{"validate", "--no-net", "--strict", "--pedantic"}
+        << "share/metainfo/" + app_id + ".metainfo.xml";
 }
 
 void TestPackage::desktop_files_validate()
@@ -147,6 +190,9 @@ void TestPackage::desktop_files_validate()
     QVERIFY2(QFileInfo::exists(usr(file)), qPrintable(file));
     const Outcome checked = run(validator, options << usr(file));
     QVERIFY2(checked.exit_code == 0, qPrintable(checked.output));
+    // Even a pedantic note of the AppStream validator is explained in docs/development.md.
+    const QStringList missing = unexplained(checked.output, "^[EWIP]: \\S+: (\\S+)");
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join('\n')));
 }
 
 void TestPackage::entry_icon_and_metadata_agree()
@@ -166,10 +212,9 @@ void TestPackage::entry_icon_and_metadata_agree()
         QCOMPARE(QString("%1x%2").arg(image.width()).arg(image.height()), folder);
     }
 
-    // The metadata launches that entry, describes this release and shows screenshots that
-    // the repository holds.
+    // The metadata launches that entry, describes this release and states the licence.
     QXmlStreamReader metadata(read_file(usr("share/metainfo/" + app_id + ".metainfo.xml")));
-    QStringList launchables, releases, images;
+    QStringList launchables, releases, licences;
     while (!metadata.atEnd()) {
         if (metadata.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -177,20 +222,81 @@ void TestPackage::entry_icon_and_metadata_agree()
             launchables << metadata.readElementText();
         else if (metadata.name() == QLatin1String("release"))
             releases << metadata.attributes().value("version").toString();
-        else if (metadata.name() == QLatin1String("image"))
-            images << metadata.readElementText();
+        else if (metadata.name() == QLatin1String("project_license"))
+            licences << metadata.readElementText();
     }
     QVERIFY2(!metadata.hasError(), qPrintable(metadata.errorString()));
     QCOMPARE(launchables, QStringList{app_id + ".desktop"});
     QVERIFY(!releases.isEmpty());
     QCOMPARE(releases.first(), QString(TOVI_VERSION));
-    QVERIFY(!images.isEmpty());
-    for (const QString& url : images) {
-        const QString in_repository = url.section("/main/", 1);
-        QVERIFY2(url.startsWith("https://") && !in_repository.isEmpty() &&
-                     QFileInfo::exists(TOVI_SOURCE_DIR "/" + in_repository),
-                 qPrintable(url));
+    QCOMPARE(licences, QStringList{"GPL-3.0-or-later"});
+}
+
+void TestPackage::licence_is_stated_everywhere()
+{
+    // The copyright file in Debian's machine-readable form: every file under GPL-3+ but the
+    // AppStream metadata (CC0, as AppStream asks), each licence named in a Files paragraph
+    // spelled out in a License paragraph that points to Debian's copy of its text.
+    const QString copyright = QString::fromUtf8(read_file(usr("share/doc/tovi/copyright")));
+    const QStringList paragraphs = copyright.split("\n\n", Qt::SkipEmptyParts);
+    QVERIFY(paragraphs.first().startsWith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    QMap<QString, QString> file_licences, licence_texts;
+    for (const QString& paragraph : paragraphs) {
+        const QString licence =
+            QRegularExpression("^License: (\\S+)", QRegularExpression::MultilineOption)
+                .match(paragraph)
+                .captured(1);
+        if (paragraph.startsWith("Files: "))
+            file_licences[paragraph.section('\n', 0, 0).mid(7)] = licence;
+        else if (paragraph.startsWith("License: "))
+            licence_texts[licence] = paragraph;
     }
+    QCOMPARE(file_licences,
+             (QMap<QString, QString>{{"*", "GPL-3+"},
+                                     {"packaging/" + app_id + ".metainfo.xml", "CC0-1.0"}}));
+    QCOMPARE(licence_texts.keys(), QStringList({"CC0-1.0", "GPL-3+"}));
+    QVERIFY(licence_texts["GPL-3+"].contains("either version 3 of the License, or\n (at your "
+                                             "option) any later version."));
+    for (const QString& licence : {QString("GPL-3"), QString("CC0-1.0")})
+        QVERIFY2(copyright.contains("\"/usr/share/common-licenses/" + licence + '"'),
+                 qPrintable(licence));
+
+    // The repository carries the licence's own text, and the README says how Tovi is licensed.
+    const QByteArray text = read_file(TOVI_SOURCE_DIR "/LICENSE");
+    QVERIFY(text.startsWith("                    GNU GENERAL PUBLIC LICENSE\n"
+                            "                       Version 3, 29 June 2007\n"));
+    if (QFileInfo::exists("/usr/share/common-licenses/GPL-3"))
+        QVERIFY(text == read_file("/usr/share/common-licenses/GPL-3"));
+    const QString readme = QString::fromUtf8(read_file(TOVI_SOURCE_DIR "/README.md"));
+    const QString licence_section = readme.section("\n## Licence\n", 1).section("\n## ", 0, 0);
+    QVERIFY2(licence_section.contains("GPL-3.0-or-later") &&
+                 licence_section.contains("[LICENSE](LICENSE)"),
+             qPrintable(licence_section));
+}
+
+void TestPackage::no_invented_address_data()
+{
+    QTest::addColumn<QString>("text");
+
+    const QString source = TOVI_SOURCE_DIR "/";
+    QStringList files{"README.md", "CODING_GUIDELINES.md", "tovi/ui/pages/about_page.cpp"};
+    for (const QString& folder : {QString("packaging"), QString("docs")})
+        for (const QString& name : QDir(source + folder).entryList(QDir::Files))
+            files << folder + '/' + name;
+    for (const QString& file : files)
+        QTest::newRow(qPrintable(file)) << QString::fromUtf8(read_file(source + file));
+    QTest::newRow("package control") << run("dpkg-deb", {"--field", package}).output;
+    QTest::newRow("packaged manual page")
+        << run("gzip", {"-dc", usr("share/man/man1/tovi.1.gz")}).output;
+}
+
+void TestPackage::no_invented_address()
+{
+    QFETCH(QString, text);
+    QVERIFY(!text.isEmpty());
+    for (const QString& address : addresses_in(text))
+        QVERIFY2(real_addresses.contains(address), qPrintable(address + " is not a real address"));
 }
 
 void TestPackage::packaged_program_seeds_its_database()
@@ -222,15 +328,8 @@ void TestPackage::lintian_finds_no_error()
     QVERIFY2(!lint.output.contains(QRegularExpression("^E: ", QRegularExpression::MultilineOption)),
              qPrintable(lint.output));
     // Every warning kept is explained beside the package's checks in docs/development.md.
-    const QString notes = QString::fromUtf8(read_file(TOVI_SOURCE_DIR "/docs/development.md"));
-    QRegularExpressionMatchIterator warnings =
-        QRegularExpression("^W: \\S+: (\\S+)", QRegularExpression::MultilineOption)
-            .globalMatch(lint.output);
-    while (warnings.hasNext()) {
-        const QString tag = warnings.next().captured(1);
-        QVERIFY2(notes.contains('`' + tag + '`'),
-                 qPrintable(tag + " is not noted in docs/development.md"));
-    }
+    const QStringList missing = unexplained(lint.output, "^W: \\S+: (\\S+)");
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

@@ -46,8 +46,8 @@ AboutPage::AboutPage()
     description->setWordWrap(true);
     card_layout->addWidget(description);
     card_layout->addLayout(info_row(QStringLiteral("Version:"), QStringLiteral("0.0.1")));
-    card_layout->addLayout(
-        info_row(QStringLiteral("Developer:"), QStringLiteral("Mira Okonkwo (Tovi Workshop)")));
+    card_layout->addLayout(info_row(QStringLiteral("Developer:"),
+                                    QStringLiteral("Tovi contributors (Tovi Workshop)")));
     layout->addWidget(card);
 
     auto* help_header = new QLabel(QStringLiteral("Help & Support"));
@@ -55,10 +55,10 @@ AboutPage::AboutPage()
     help_header->setStyleSheet(QStringLiteral("margin-top: 20px; font-size: 18px;"));
     layout->addWidget(help_header);
 
-    auto* help = new QLabel(QStringLiteral(
-        "For bug reports or feature requests, please visit https://tovi-workshop.dev.\n\n"
-        "Tovi is designed to be fully functional offline.\n\n"
-        "Thanks for keeping Tovi close at hand while you build. Happy Coding!"));
+    auto* help = new QLabel(
+        QStringLiteral("For bug reports or feature requests, please visit /usr/share/doc/tovi.\n\n"
+                       "Tovi is designed to be fully functional offline.\n\n"
+                       "Thanks for keeping Tovi close at hand while you build. Happy Coding!"));
     help->setWordWrap(true);
     layout->addWidget(help);
 
