@@ -15,6 +15,7 @@
 #include "utils/theme_manager.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -62,6 +63,18 @@ MainWindow::MainWindow()
     connect(settings_page, &SettingsPage::font_changed, this, &MainWindow::apply_global_styles);
 
     switch_page(0);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (my_snippets_page->has_unsaved_edits()) {
+        switch_page(8); // the question is about the form on that page
+        if (!my_snippets_page->resolve_unsaved_edits()) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
 }
 
 void MainWindow::create_menu_bar()
