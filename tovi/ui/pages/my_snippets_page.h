@@ -46,6 +46,7 @@ public:
     bool resolve_unsaved_edits();
 
 private:
+    // Declared before current_snippet_id, which refers to it.
     SnippetForm form;
 
 public:
