@@ -8,7 +8,7 @@ packages="
   qt6-base-dev libgl-dev libsqlite3-dev libssl-dev libqt6svg6
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsource-highlight-dev
   libbenchmark-dev
-  fonts-noto-color-emoji fonts-dejavu-core
+  fonts-noto-color-emoji fonts-dejavu-core fonts-firacode
   clang-14 libclang-rt-14-dev
   python3 nodejs node-typescript node-graphql sqlite3 jq time openssl
   postgresql python3-psycopg2

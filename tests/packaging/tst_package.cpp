@@ -154,13 +154,13 @@ void TestPackage::control_fields()
     QVERIFY2(changelog.output.startsWith("tovi (" TOVI_VERSION ") "), qPrintable(changelog.output));
     QCOMPARE(QFileInfo(package).fileName(),
              "tovi_" TOVI_VERSION "_" + control_field("Architecture") + ".deb");
-    // dpkg-shlibdeps found the libraries the program links; the emoji font and the SVG plugin
-    // (loaded at run time, so no linker sees it) are added by hand.
+    // dpkg-shlibdeps found the libraries the program links; the fonts and the SVG plugin (loaded
+    // at run time, so no linker sees them) are added by hand.
     const QStringList depends =
         control_field("Depends").split(QRegularExpression(",\\s*"), Qt::SkipEmptyParts);
     for (const char* needed :
          {"libqt6widgets6", "libqt6gui6", "libsqlite3-0", "libc6", "libsource-highlight4v5",
-          "libcmark-gfm0.29.0.gfm.6", "fonts-noto-color-emoji", "libqt6svg6"}) {
+          "libcmark-gfm0.29.0.gfm.6", "fonts-noto-color-emoji", "fonts-firacode", "libqt6svg6"}) {
         const bool listed = std::any_of(depends.begin(), depends.end(), [&](const QString& entry) {
             return entry.section(' ', 0, 0) == QLatin1String(needed);
         });

@@ -16,6 +16,7 @@
 #include "utils/theme_manager.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -66,6 +67,18 @@ MainWindow::MainWindow()
             guarded(this, &MainWindow::apply_global_styles));
 
     switch_page(0);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (my_snippets_page->has_unsaved_edits()) {
+        switch_page(8); // the question is about the form on that page
+        if (!my_snippets_page->resolve_unsaved_edits()) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
 }
 
 void MainWindow::create_menu_bar()

@@ -42,4 +42,9 @@ public:
     AboutPage* about_page;
     GlossaryPage* glossary_page;
     MySnippetsPage* my_snippets_page;
+
+protected:
+    // Closing by any route (the Exit entry, Ctrl+Q, the window's close control) first offers to
+    // save unsaved snippet edits; Cancel keeps the window open.
+    void closeEvent(QCloseEvent* event) override;
 };

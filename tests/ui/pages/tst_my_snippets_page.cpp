@@ -1,4 +1,6 @@
 #include "database/manager.h"
+#include "support/modal_answerer.h"
+#include "support/snippet_page_support.h"
 #include "support/test_support.h"
 #include "ui/pages/my_snippets_page.h"
 #include "utils/theme_manager.h"
@@ -9,68 +11,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTextEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
 
 namespace {
-
-// Answers modal dialogs as they open, one queued answer each, and records every message box as
-// "icon|title|text". A dialog without an answer left is closed with Escape, so a test never hangs.
-class ModalAnswerer : public QObject {
-public:
-    using Answer = std::function<void(QWidget*)>;
-
-    explicit ModalAnswerer(QList<Answer> answers = {}) : answers(std::move(answers))
-    {
-        connect(&timer, &QTimer::timeout, this, &ModalAnswerer::poll);
-        timer.start(5);
-    }
-
-    QStringList seen;
-
-private:
-    void poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == answered)
-            return;
-        answered = modal;
-        if (const auto* box = qobject_cast<QMessageBox*>(modal)) {
-            static const char* icons[] = {"none", "information", "warning", "critical", "question"};
-            seen << QStringLiteral("%1|%2|%3")
-                        .arg(QLatin1String(icons[box->icon()]), box->windowTitle(), box->text());
-        }
-        // Answered from the dialog's own event loop, so a dialog that the answer opens in turn
-        // (the save dialog's overwrite question) is answered too.
-        const Answer answer =
-            answers.isEmpty()
-                ? Answer([](QWidget* widget) { QTest::keyClick(widget, Qt::Key_Escape); })
-                : answers.takeFirst();
-        QTimer::singleShot(0, modal, [answer, modal] { answer(modal); });
-    }
-
-    QList<Answer> answers;
-    QPointer<QWidget> answered;
-    QTimer timer;
-};
-
-ModalAnswerer::Answer press(QMessageBox::StandardButton button)
-{
-    return [button](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(button)->click(); };
-}
-
-ModalAnswerer::Answer key(Qt::Key key)
-{
-    return [key](QWidget* modal) { QTest::keyClick(modal, key); };
-}
 
 // Types `path` into the save dialog's name box and presses Save, as the user would.
 ModalAnswerer::Answer save_as(const QString& path)
@@ -93,12 +42,6 @@ QStringList program_lines(const StdoutCapture& output)
 }
 
 const QString saved = QStringLiteral("information|Success|Snippet saved successfully!");
-
-UserSnippet make_snippet(const QString& title, const QString& language, const QString& code,
-                         const Text& description, const Text& created_at)
-{
-    return UserSnippet{std::nullopt, title, language, code, description, created_at};
-}
 
 } // namespace
 
@@ -169,35 +112,24 @@ void TestMySnippetsPage::cleanup()
 
 void TestMySnippetsPage::store(const std::vector<UserSnippet>& snippets)
 {
-    ::Session session = db_manager->Session();
-    for (const UserSnippet& snippet : snippets)
-        session.add(snippet);
-    session.commit();
-    page->load_snippets();
+    store_snippets(*page, snippets);
 }
 
 std::vector<UserSnippet> TestMySnippetsPage::stored()
 {
-    return db_manager->Session().all<UserSnippet>();
+    return stored_snippets();
 }
 
 void TestMySnippetsPage::click_row(int row)
 {
-    QListWidget* list = page->snippet_list;
-    QListWidgetItem* item = list->item(row);
-    QVERIFY(item);
     page->show();
-    list->scrollToItem(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    click_snippet_row(*page, row);
 }
 
 void TestMySnippetsPage::fill_form(const QString& title, const QString& language,
                                    const QString& code, const QString& description)
 {
-    page->title_input->setText(title);
-    page->lang_input->setText(language);
-    page->code_editor->setPlainText(code);
-    page->desc_input->setPlainText(description);
+    fill_snippet_form(*page, title, language, code, description);
 }
 
 QStringList TestMySnippetsPage::labels(bool visible_only)
@@ -251,7 +183,12 @@ void TestMySnippetsPage::click_fills_the_form()
     store({make_snippet("First", "C", "int a;", std::nullopt, "2024-01-01T00:00:01"),
            make_snippet("Second", " Py ", "x = 1", "about x", "2024-01-01T00:00:02")});
     fill_form("unsaved", "edits", "are", "discarded");
-    click_row(1);
+    {
+        ModalAnswerer answerer({press(QMessageBox::Discard)});
+        click_row(1);
+        QCOMPARE(answerer.seen.size(), 1);
+        QVERIFY(answerer.seen.front().startsWith("question|Unsaved Changes|"));
+    }
     QCOMPARE(page->current_snippet_id, std::optional<qint64>(1));
     QCOMPARE(page->title_input->text(), "First");
     QCOMPARE(page->lang_input->text(), "C");
@@ -474,11 +411,16 @@ void TestMySnippetsPage::snippet_deleted_elsewhere()
         other.remove(*other.get<UserSnippet>(2));
         other.commit();
     }
-    // A click on a stale row makes it current and leaves the form as it was.
+    // A click on a stale row changes nothing, even when the edits may be discarded.
     fill_form("typed title", "Go", "typed code", "typed description");
-    click_row(1);
-    QCOMPARE(page->current_snippet_id, std::optional<qint64>(1));
+    {
+        ModalAnswerer answerer({press(QMessageBox::Discard)});
+        click_row(1);
+        QCOMPARE(answerer.seen.size(), 1);
+    }
+    QCOMPARE(page->current_snippet_id, std::optional<qint64>(2));
     QCOMPARE(page->title_input->text(), "typed title");
+    QCOMPARE(page->snippet_list->selectedItems(), QList{page->snippet_list->item(0)});
 
     // Save asks; No keeps everything as it is.
     {
@@ -489,7 +431,7 @@ void TestMySnippetsPage::snippet_deleted_elsewhere()
     }
     QVERIFY(stored().empty());
     QCOMPARE(page->code_editor->toPlainText(), "typed code");
-    QCOMPARE(page->current_snippet_id, std::optional<qint64>(1));
+    QCOMPARE(page->current_snippet_id, std::optional<qint64>(2));
 
     // Yes stores the form as a new snippet, which becomes current.
     {

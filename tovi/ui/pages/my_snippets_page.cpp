@@ -2,6 +2,7 @@
 
 #include "database/manager.h"
 #include "ui/action_guard.h"
+#include "ui/pages/code_editor.h"
 #include "utils/export_utils.h"
 #include "utils/theme_manager.h"
 #include "views/snippet_format.h"
@@ -21,16 +22,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include <chrono>
+#include <limits>
 
 namespace {
-
-// The editor's text exactly as it stands. toPlainText() would turn no-break spaces into blanks
-// and U+2028 into line feeds; only the breaks between paragraphs stand for line feeds.
-QString exact_text(const QTextEdit* editor)
-{
-    return editor->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
-}
 
 QPushButton* make_button(const QString& text, int minimum_height)
 {
@@ -100,15 +94,17 @@ void MySnippetsPage::init_ui()
     title_input = new QLineEdit;
     title_input->setPlaceholderText(QStringLiteral("Enter snippet title..."));
     title_input->setStyleSheet(QStringLiteral("font-size: 14px; padding: 5px;"));
+    // QLineEdit cuts text at 32767 characters by default; titles of any length are kept whole.
+    title_input->setMaxLength(std::numeric_limits<int>::max());
     form->addWidget(title_input);
     form->addWidget(new QLabel(QStringLiteral("Language:")));
     lang_input = new QLineEdit;
     lang_input->setPlaceholderText(QStringLiteral("e.g. Python, SQL, Bash"));
+    lang_input->setMaxLength(std::numeric_limits<int>::max());
     form->addWidget(lang_input);
     form->addWidget(new QLabel(QStringLiteral("Code:")));
-    code_editor = new QTextEdit;
+    code_editor = new CodeEditor;
     code_editor->setPlaceholderText(QStringLiteral("Write your code here..."));
-    code_editor->setAcceptRichText(false);
     code_editor->setStyleSheet(
         QStringLiteral("font-family: 'Fira Code', monospace; font-size: 13px; padding: 10px;"));
     form->addWidget(code_editor);
@@ -139,8 +135,10 @@ void MySnippetsPage::init_ui()
             guarded(this, &MySnippetsPage::filter_snippets));
     connect(snippet_list, &QListWidget::itemClicked, this,
             guarded(this, &MySnippetsPage::on_snippet_selected));
-    connect(btn_new, &QPushButton::clicked, this,
-            guarded(this, &MySnippetsPage::prepare_new_snippet));
+    connect(btn_new, &QPushButton::clicked, this, guarded([this] {
+                if (resolve_unsaved_edits())
+                    prepare_new_snippet();
+            }));
     connect(btn_export, &QPushButton::clicked, this,
             guarded(this, &MySnippetsPage::show_export_dialog));
     connect(btn_delete, &QPushButton::clicked, this,
@@ -177,12 +175,18 @@ void MySnippetsPage::load_snippets()
         for (int row = 0; row < snippet_list->count(); ++row)
             snippet_list->item(row)->setData(Qt::UserRole, *snippets[row].id);
     }
-    for (int row = 0; row < snippet_list->count(); ++row)
-        if (snippets[row].id == current_snippet_id) {
-            snippet_list->setCurrentItem(snippet_list->item(row));
-            break;
-        }
+    select_current_row();
     filter_snippets(search_input->text());
+}
+
+void MySnippetsPage::select_current_row()
+{
+    for (int row = 0; row < snippet_list->count(); ++row)
+        if (snippet_list->item(row)->data(Qt::UserRole).toLongLong() == current_snippet_id) {
+            snippet_list->setCurrentItem(snippet_list->item(row));
+            return;
+        }
+    snippet_list->clearSelection();
 }
 
 void MySnippetsPage::filter_snippets(const QString& text)
@@ -223,23 +227,26 @@ void MySnippetsPage::filter_snippets(const QString& text)
 
 void MySnippetsPage::on_snippet_selected(QListWidgetItem* item)
 {
-    current_snippet_id = item->data(Qt::UserRole).toLongLong();
-    with_database([this] {
-        ::Session session = db_manager->Session();
-        const std::optional<UserSnippet> snippet = session.get<UserSnippet>(*current_snippet_id);
-        session.close();
-        if (!snippet)
-            return; // removed by another copy of the program; the form stays as it was
-        title_input->setText(snippet->title.value_or(QString()));
-        lang_input->setText(snippet->language.value_or(QString()));
-        code_editor->setPlainText(snippet->code.value_or(QString()));
-        desc_input->setPlainText(snippet->description.value_or(QString()));
-    });
+    // Saving may refill the list, which deletes the item.
+    const qint64 id = item->data(Qt::UserRole).toLongLong();
+    std::optional<UserSnippet> snippet;
+    // A failed read, or a snippet removed by another copy of the program, changes nothing.
+    if (!resolve_unsaved_edits() || !with_database([&] { snippet = SnippetForm::fetch(id); }) ||
+        !snippet) {
+        select_current_row();
+        return;
+    }
+    title_input->setText(snippet->title.value_or(QString()));
+    lang_input->setText(snippet->language.value_or(QString()));
+    code_editor->setPlainText(snippet->code.value_or(QString()));
+    desc_input->setPlainText(snippet->description.value_or(QString()));
+    form.loaded(*snippet, shown_fields());
+    select_current_row();
 }
 
 void MySnippetsPage::prepare_new_snippet()
 {
-    current_snippet_id.reset();
+    form.clear();
     title_input->clear();
     lang_input->clear();
     code_editor->clear();
@@ -249,44 +256,60 @@ void MySnippetsPage::prepare_new_snippet()
 
 void MySnippetsPage::save_snippet()
 {
-    UserSnippet form{std::nullopt,           title_input->text().trimmed(),
-                     lang_input->text(),     exact_text(code_editor).trimmed(),
-                     exact_text(desc_input), std::nullopt};
-    if (form.title->isEmpty() || form.code->isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Required Fields"),
-                             QStringLiteral("Title and Code are required!"));
-        return;
-    }
-    with_database([this, &form] {
-        ::Session session = db_manager->Session();
-        std::optional<UserSnippet> stored;
-        if (current_snippet_id) {
-            stored = session.get<UserSnippet>(*current_snippet_id);
-            if (!stored &&
-                QMessageBox::question(
+    store_form();
+}
+
+bool MySnippetsPage::store_form()
+{
+    const SnippetFields shown = shown_fields();
+    SnippetForm::SaveMode mode = SnippetForm::SaveMode::if_unchanged;
+    for (;;) {
+        SnippetForm::SaveResult result{};
+        if (!with_database([&] { result = form.save(shown, mode); }))
+            return false;
+        switch (result) {
+        case SnippetForm::SaveResult::saved:
+            // The snippet is stored even when the list cannot be read back just now.
+            with_database([this] { load_snippets(); });
+            QMessageBox::information(this, QStringLiteral("Success"),
+                                     QStringLiteral("Snippet saved successfully!"));
+            return true;
+        case SnippetForm::SaveResult::missing_fields:
+            QMessageBox::warning(this, QStringLiteral("Required Fields"),
+                                 QStringLiteral("Title and Code are required!"));
+            return false;
+        case SnippetForm::SaveResult::not_found:
+            if (QMessageBox::question(
                     this, QStringLiteral("Snippet Not Found"),
                     QStringLiteral("This snippet no longer exists; it may have been deleted "
                                    "elsewhere.\nSave the form as a new snippet?"),
                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
-                return;
+                return false;
+            mode = SnippetForm::SaveMode::as_new;
+            break;
+        case SnippetForm::SaveResult::changed_elsewhere: {
+            QMessageBox box(QMessageBox::Question, QStringLiteral("Snippet Changed"),
+                            QStringLiteral("This snippet was changed elsewhere since it was "
+                                           "opened.\nOverwrite it with the form, or save the "
+                                           "form as a new snippet?"),
+                            QMessageBox::NoButton, this);
+            QPushButton* overwrite =
+                box.addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
+            QPushButton* as_new =
+                box.addButton(QStringLiteral("Save as New"), QMessageBox::AcceptRole);
+            box.addButton(QMessageBox::Cancel);
+            box.setDefaultButton(as_new);
+            box.exec();
+            if (box.clickedButton() == overwrite)
+                mode = SnippetForm::SaveMode::overwrite;
+            else if (box.clickedButton() == as_new)
+                mode = SnippetForm::SaveMode::as_new;
+            else
+                return false;
+            break;
         }
-        if (stored) {
-            form.id = stored->id;
-            form.created_at = stored->created_at;
-            session.update(form);
-            session.commit();
-        } else {
-            form.created_at = snippet_timestamp(std::chrono::system_clock::now());
-            session.add(form);
-            session.commit();
-            // The new snippet becomes the one the form edits, so the next Save updates it.
-            current_snippet_id = session.last_insert_id();
         }
-        session.close();
-        load_snippets();
-        QMessageBox::information(this, QStringLiteral("Success"),
-                                 QStringLiteral("Snippet saved successfully!"));
-    });
+    }
 }
 
 void MySnippetsPage::delete_snippet()
@@ -297,17 +320,39 @@ void MySnippetsPage::delete_snippet()
             this, QStringLiteral("Delete"), QStringLiteral("Delete this snippet?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    with_database([this] {
-        ::Session session = db_manager->Session();
-        if (const std::optional<UserSnippet> snippet =
-                session.get<UserSnippet>(*current_snippet_id)) {
-            session.remove(*snippet);
-            session.commit();
-        }
-        session.close();
-        prepare_new_snippet();
-        load_snippets();
-    });
+    // A snippet already gone deletes nothing; the form is reset and its stale row dropped.
+    if (!with_database([this] { form.remove(); }))
+        return;
+    prepare_new_snippet();
+    with_database([this] { load_snippets(); });
+}
+
+bool MySnippetsPage::has_unsaved_edits() const
+{
+    return form.is_modified(shown_fields());
+}
+
+bool MySnippetsPage::resolve_unsaved_edits()
+{
+    if (!has_unsaved_edits())
+        return true;
+    switch (QMessageBox::question(
+        this, QStringLiteral("Unsaved Changes"),
+        QStringLiteral("This snippet has unsaved changes.\nSave them first?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save)) {
+    case QMessageBox::Save:
+        return store_form();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+SnippetFields MySnippetsPage::shown_fields() const
+{
+    return {title_input->text(), lang_input->text(), typed_text(*code_editor->document()),
+            typed_text(*desc_input->document())};
 }
 
 void MySnippetsPage::show_export_dialog()

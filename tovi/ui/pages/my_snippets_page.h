@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/snippet_form.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -15,8 +17,9 @@ class QTextEdit;
 class QVBoxLayout;
 
 // The user's own snippets: a filtered list, newest first, and a form that edits one of them.
-// The page keeps no records, only its list rows and the id of the snippet in the form; every
-// action goes to the database. Ctrl+S saves while the page is shown.
+// The page keeps no records, only its list rows and the form's state; every action goes to the
+// database. Nothing typed is dropped unasked: replacing a form with unsaved edits asks first.
+// Ctrl+S saves while the page is shown.
 class MySnippetsPage : public QWidget {
     Q_OBJECT
 
@@ -35,8 +38,20 @@ public:
     void delete_snippet();
     void show_export_dialog();
 
+    // Whether the form differs from what was last loaded or saved.
+    bool has_unsaved_edits() const;
+    // Asks Save / Discard / Cancel when the form holds unsaved edits; call it before anything
+    // that replaces or drops the form. True when that may go on: nothing was unsaved, the edits
+    // were saved, or the user chose to discard them.
+    bool resolve_unsaved_edits();
+
+private:
+    // Declared before current_snippet_id, which refers to it.
+    SnippetForm form;
+
+public:
     // The snippet the form edits; empty for one not saved yet.
-    std::optional<qint64> current_snippet_id;
+    const std::optional<qint64>& current_snippet_id = form.id();
 
     QSplitter* splitter;
     QLineEdit* search_input;
@@ -56,6 +71,12 @@ private:
     // abandons the action with nothing of it committed and is shown with SQLite's message; the
     // form keeps what the user typed. True when the action ran to its end.
     bool with_database(const std::function<void()>& action);
+    // What the four boxes hold.
+    SnippetFields shown_fields() const;
+    // Saves the form, asking when its row is gone or was changed elsewhere. True when saved.
+    bool store_form();
+    // Selects the row of the snippet the form edits, or none, without running a click.
+    void select_current_row();
 
     // Which list rows the filter hides; asking the view costs a search of its hidden rows.
     std::vector<bool> hidden_rows;
