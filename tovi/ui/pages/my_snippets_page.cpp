@@ -1,6 +1,7 @@
 #include "ui/pages/my_snippets_page.h"
 
 #include "database/manager.h"
+#include "ui/pages/snippet_import_action.h"
 #include "utils/export_utils.h"
 #include "utils/theme_manager.h"
 #include "views/snippet_format.h"
@@ -75,6 +76,8 @@ void MySnippetsPage::init_ui()
     btn_export = make_button(QStringLiteral("Export"), 35);
     list_buttons->addWidget(btn_new);
     list_buttons->addWidget(btn_export);
+    btn_import = make_button(QStringLiteral("Import"), 35);
+    list_buttons->addWidget(btn_import);
     left_layout->addLayout(list_buttons);
     splitter->addWidget(left_pane);
 
@@ -138,6 +141,9 @@ void MySnippetsPage::init_ui()
     connect(snippet_list, &QListWidget::itemClicked, this, &MySnippetsPage::on_snippet_selected);
     connect(btn_new, &QPushButton::clicked, this, &MySnippetsPage::prepare_new_snippet);
     connect(btn_export, &QPushButton::clicked, this, &MySnippetsPage::show_export_dialog);
+    auto* import_action = new SnippetImportAction(
+        this, snippet_list, [this] { with_database([this] { load_snippets(); }); });
+    connect(btn_import, &QPushButton::clicked, import_action, &SnippetImportAction::choose_file);
     connect(btn_delete, &QPushButton::clicked, this, &MySnippetsPage::delete_snippet);
     connect(btn_save, &QPushButton::clicked, this, &MySnippetsPage::save_snippet);
     // A window shortcut is live only while its widget is visible, that is while the page is shown.
