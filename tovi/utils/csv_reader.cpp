@@ -28,13 +28,8 @@ public:
     std::vector<CsvRow> rows()
     {
         std::vector<CsvRow> rows;
-        while (pos != end) {
-            if (only_line_breaks_left())
-                break;
-            if (!rows.empty() && std::string_view(pos, end - pos).starts_with(byte_order_mark))
-                fail(line, "a byte-order mark starts this row; were two files joined?");
+        while (pos != end)
             rows.push_back(read_row());
-        }
         return rows;
     }
 
@@ -42,12 +37,6 @@ private:
     [[noreturn]] static void fail(size_t at, const char* what)
     {
         throw CsvError("Line " + std::to_string(at) + ": " + what);
-    }
-
-    bool only_line_breaks_left() const
-    {
-        return std::all_of(pos, end, [](char c) { return c == '\r' || c == '\n'; }) &&
-               (*pos == '\n' || (*pos == '\r' && end - pos > 1 && pos[1] == '\n'));
     }
 
     CsvRow read_row()

@@ -22,9 +22,10 @@ struct CsvRow {
 // Reads what csv_text() writes, giving back every field it wrote: fields separated by commas,
 // a field in quotation marks when it starts with one (inner quotation marks doubled, line breaks
 // kept as they are), rows ending with CR LF. It also takes what editors make of such a file:
-// rows ending with LF, a last row without its line ending, empty lines after the last row, and
-// a UTF-8 byte-order mark at the start. Throws CsvError for anything else: a quotation mark that
-// never closes or stands inside an unquoted field, text after a closing quotation mark, a bare
-// CR, a NUL byte, bytes that are not UTF-8, or a byte-order mark starting a later row (two files
-// joined). Rows may differ in their number of fields; the caller checks them against the header.
+// rows ending with LF, a last row without its line ending, and a UTF-8 byte-order mark at the start
+// (anywhere else U+FEFF is text, as the writer wrote it). Throws CsvError for anything else: a
+// quotation mark that never closes or stands inside an unquoted field, text after a closing
+// quotation mark, a bare CR, a NUL byte, or bytes that are not UTF-8. Rows may differ in their
+// number of fields; the caller checks them against the header. An empty line is a row of one empty
+// field, as the writer writes it.
 std::vector<CsvRow> read_csv(std::string_view text);

@@ -118,6 +118,15 @@ int number(std::string_view text, size_t from, size_t count)
     return value;
 }
 
+// Two exports joined into one file repeat the header row, maybe after a byte-order mark.
+bool is_header_again(const std::vector<std::string>& fields, const std::vector<std::string>& header)
+{
+    if (fields.size() != header.size() || fields.empty())
+        return false;
+    return without_byte_order_mark(fields.front()) == header.front() &&
+           std::equal(fields.begin() + 1, fields.end(), header.begin() + 1);
+}
+
 } // namespace
 
 QByteArray read_import_bytes(const QString& path)
@@ -198,6 +207,9 @@ std::vector<ImportedSnippet> parse_snippet_csv(std::string_view text,
     } catch (const CsvError& error) {
         throw ImportError(error.what());
     }
+    // Editors may add empty lines at the end; with two columns at least they hold no snippet.
+    while (!rows.empty() && rows.back().fields == std::vector<std::string>{""})
+        rows.pop_back();
     if (rows.empty())
         fail("Line 1", "the file holds no header row");
     // Where each column of the file goes: an index into the snippet, or none for other columns.
@@ -223,6 +235,8 @@ std::vector<ImportedSnippet> parse_snippet_csv(std::string_view text,
         if (row->fields.size() != targets.size())
             fail(where, std::to_string(row->fields.size()) + " fields where the header names " +
                             std::to_string(targets.size()));
+        if (is_header_again(row->fields, rows.front().fields))
+            fail(where, "the header row again; were two files joined?");
         ImportedSnippet& snippet = snippets.emplace_back();
         for (size_t k = 0; k < targets.size(); ++k)
             if (targets[k])
