@@ -1,9 +1,13 @@
-// The CSV writer on any snippets: a small reader of the same dialect gets every record back
-// from the text it writes, field for field.
-//
-// Input: fields separated by the byte 1F, five to a record; a field that starts with 1E is null.
+// The CSV writer and reader on any input, two promises:
+// - whatever the writer writes, the reader gives back field for field (the input made into
+//   snippets: fields separated by the byte 1F, five to a record; a field that starts with 1E is
+//   null; NUL bytes are dropped, as the reader refuses them as not text);
+// - the input itself, as the text of a file, never crashes or hangs the reader or the snippet
+//   import over it: they read it or refuse it with their own error.
 
+#include "utils/csv_reader.h"
 #include "utils/export_utils.h"
+#include "views/snippet_import.h"
 
 #include <QList>
 
@@ -12,62 +16,28 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-using Row = std::vector<std::string>;
-
-// Rows of RFC 4180 text whose every row ends with CR LF; aborts on anything else.
-std::vector<Row> read_csv(const QByteArray& text)
-{
-    std::vector<Row> rows;
-    Row row;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        std::string field;
-        if (text[i] == '"') {
-            for (++i;; ++i) {
-                if (i >= n)
-                    std::abort(); // unclosed quotation
-                if (text[i] == '"') {
-                    if (i + 1 < n && text[i + 1] == '"')
-                        ++i;
-                    else
-                        break;
-                }
-                field += text[i];
-            }
-            ++i;
-        } else {
-            while (i < n && text[i] != ',' && text[i] != '\r' && text[i] != '"' && text[i] != '\n')
-                field += text[i++];
-        }
-        row.push_back(std::move(field));
-        if (i < n && text[i] == ',') {
-            ++i;
-        } else if (i + 1 < n && text[i] == '\r' && text[i + 1] == '\n') {
-            rows.push_back(std::move(row));
-            row.clear();
-            i += 2;
-        } else {
-            std::abort(); // a field must end at a comma or at CR LF
-        }
-    }
-    if (!row.empty())
-        std::abort(); // the last row lacks its CR LF
-    return rows;
-}
-
 constexpr std::array keys{"title", "language", "code", "description", "created_at"};
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+void read_any_text(std::string_view text)
 {
-    const QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    try {
+        read_csv(text);
+    } catch (const CsvError&) {
+    }
+    try {
+        parse_snippet_csv(text, "2024-03-05T14:07:09");
+    } catch (const ImportError&) {
+    }
+}
+
+std::vector<ExportRecord> records_of(QByteArray bytes)
+{
+    bytes.replace('\0', QByteArray());
     const QList<QByteArray> pieces = bytes.split('\x1f');
     std::vector<ExportRecord> records;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
@@ -78,18 +48,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     piece.startsWith('\x1e') ? Text()
                                                              : Text(QString::fromUtf8(piece)));
     }
+    return records;
+}
 
-    const std::vector<Row> rows = read_csv(csv_text(records));
-    if (rows.size() != records.size() + 1 || rows[0].size() != records[0].size())
+void check_round_trip(const std::vector<ExportRecord>& records)
+{
+    const QByteArray text = csv_text(records);
+    std::vector<CsvRow> rows;
+    try {
+        rows = read_csv(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    } catch (const CsvError&) {
+        std::abort(); // the reader refused what the writer wrote
+    }
+    if (rows.size() != records.size() + 1 || rows[0].fields.size() != records[0].size())
         std::abort();
+    for (std::size_t f = 0; f < records[0].size(); ++f)
+        if (rows[0].fields[f] != records[0][f].first.toStdString())
+            std::abort();
     for (std::size_t r = 0; r < records.size(); ++r) {
-        if (rows[r + 1].size() != rows[0].size())
+        if (rows[r + 1].fields.size() != rows[0].fields.size())
             std::abort();
         for (std::size_t f = 0; f < records[r].size(); ++f) {
             const Text& value = records[r][f].second;
-            if (rows[r + 1][f] != (value ? value->toStdString() : std::string()))
+            if (rows[r + 1].fields[f] != (value ? value->toStdString() : std::string()))
                 std::abort();
         }
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const auto* chars = reinterpret_cast<const char*>(data);
+    read_any_text(std::string_view(chars, size));
+    check_round_trip(records_of(QByteArray(chars, qsizetype(size))));
     return 0;
 }

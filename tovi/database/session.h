@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -37,6 +38,11 @@ public:
     // Rows where lower(column) LIKE lower('%' || text || '%') for any of `columns`, in table order.
     template <typename Record>
     std::vector<Record> matching(std::initializer_list<const char*> columns, const QString& text);
+
+    // Calls `row` with the UTF-8 values of `columns` (null for SQL NULL) of every row, in table
+    // order, without copying them: the views last only for the call.
+    template <typename Record, size_t N, typename Row>
+    void each_row_utf8(const std::array<const char*, N>& columns, const Row& row);
 
     template <typename Record> void add(Record record);
     // Stages a new row from UTF-8 column values (null for SQL NULL), in column order. The text
@@ -219,6 +225,26 @@ std::vector<Record> Session::matching(std::initializer_list<const char*> columns
         rows.push_back(read_row<Record>(statement));
     statement.reset();
     return rows;
+}
+
+template <typename Record, size_t N, typename Row>
+void Session::each_row_utf8(const std::array<const char*, N>& columns, const Row& row)
+{
+    std::string sql = "SELECT ";
+    const char* separator = "";
+    for (const char* column : columns) {
+        require_column<Record>(column);
+        sql += std::string(separator) + column;
+        separator = ", ";
+    }
+    Statement& statement = connection->statement(sql + " FROM " + RecordTable<Record>::name);
+    std::array<std::optional<std::string_view>, N> values;
+    while (statement.step()) {
+        for (size_t k = 0; k < N; ++k)
+            values[k] = statement.column_utf8(static_cast<int>(k));
+        row(values);
+    }
+    statement.reset();
 }
 
 template <typename Record> void Session::add(Record record)

@@ -90,6 +90,14 @@ Text Statement::column_text(int index) const
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, index));
 }
 
+std::optional<std::string_view> Statement::column_utf8(int index) const
+{
+    if (sqlite3_column_type(statement, index) == SQLITE_NULL)
+        return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+    return std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, index)));
+}
+
 Connection::Connection(const QString& path)
 {
     const int result = sqlite3_open_v2(path.toUtf8().constData(), &db,

@@ -3,6 +3,7 @@
 #include "database/records.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ public:
 
     qint64 column_int(int index) const;
     Text column_text(int index) const;
+    // The column's UTF-8 bytes, valid until the next step or reset; empty for SQL NULL.
+    std::optional<std::string_view> column_utf8(int index) const;
 
 private:
     sqlite3* db;

@@ -3,6 +3,7 @@
 #include "database/manager.h"
 #include "ui/action_guard.h"
 #include "ui/pages/code_editor.h"
+#include "ui/pages/snippet_import_action.h"
 #include "utils/export_utils.h"
 #include "utils/theme_manager.h"
 #include "views/snippet_format.h"
@@ -70,6 +71,8 @@ void MySnippetsPage::init_ui()
     btn_export = make_button(QStringLiteral("Export"), 35);
     list_buttons->addWidget(btn_new);
     list_buttons->addWidget(btn_export);
+    btn_import = make_button(QStringLiteral("Import"), 35);
+    list_buttons->addWidget(btn_import);
     left_layout->addLayout(list_buttons);
     splitter->addWidget(left_pane);
 
@@ -141,6 +144,10 @@ void MySnippetsPage::init_ui()
             }));
     connect(btn_export, &QPushButton::clicked, this,
             guarded(this, &MySnippetsPage::show_export_dialog));
+    auto* import_action = new SnippetImportAction(
+        this, snippet_list, [this] { with_database([this] { load_snippets(); }); });
+    connect(btn_import, &QPushButton::clicked, import_action,
+            guarded(import_action, &SnippetImportAction::choose_file));
     connect(btn_delete, &QPushButton::clicked, this,
             guarded(this, &MySnippetsPage::delete_snippet));
     connect(btn_save, &QPushButton::clicked, this, guarded(this, &MySnippetsPage::save_snippet));

@@ -58,6 +58,7 @@ public:
     QListWidget* snippet_list;
     QPushButton* btn_new;
     QPushButton* btn_export;
+    QPushButton* btn_import;
     QVBoxLayout* right_layout;
     QLineEdit* title_input;
     QLineEdit* lang_input;

@@ -1,0 +1,160 @@
+// Importing an export of 100,000 snippets with odd Unicode (about 100 MB): into an empty database,
+// and once more into the database that holds them all (every snippet a duplicate), for JSON and
+// CSV. Reports the file's size and the import's peak memory above what the process held before;
+// the first import is also checked to export again to the same bytes.
+#include "database/manager.h"
+#include "utils/export_utils.h"
+#include "views/snippet_import.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int snippet_count = 100'000;
+
+// About 1 KB a snippet: no-break spaces, U+2028, emoji, right-to-left text, quotation marks,
+// commas and CR LF inside the fields.
+std::vector<UserSnippet> odd_snippets()
+{
+    const QString line = QString::fromUtf8(
+        "for (auto\u00a0k : \"x, y\") { total += k; } // \u05e9\u05dc\u05d5\u05dd \U0001F600\r\n");
+    std::vector<UserSnippet> snippets;
+    snippets.reserve(snippet_count);
+    for (int i = 0; i < snippet_count; ++i) {
+        QString code;
+        while (code.size() < 900)
+            code += line;
+        code += QString::number(i);
+        snippets.push_back(UserSnippet{
+            std::nullopt,
+            QString::fromUtf8("Snippet %1 \u2028 \u0645\u0631\u062d\u0628\u0627").arg(i),
+            QStringLiteral("C++"), code, QString::fromUtf8("Sorts \"numbers\", in place \u00e9"),
+            QStringLiteral("2024-03-05T14:%1:%2.%3")
+                .arg(i / 6000 % 60, 2, 10, QChar('0'))
+                .arg(i / 100 % 60, 2, 10, QChar('0'))
+                .arg(i + 1, 6, 10, QChar('0'))});
+    }
+    return snippets;
+}
+
+// Resident memory in KiB from /proc/self/status: "VmRSS" now or "VmHWM" at its peak.
+long status_kib(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string name; status >> name;) {
+        long value = 0;
+        if (name == key + ':' && status >> value)
+            return value;
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// Lets VmHWM start again from the present resident size.
+void reset_peak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct Files {
+    Files()
+    {
+        const std::vector<ExportRecord> records = export_records(odd_snippets());
+        export_to_json(records, folder.filePath("export.json"));
+        export_to_csv(records, folder.filePath("export.csv"));
+    }
+    QTemporaryDir folder;
+};
+
+Files& files()
+{
+    static Files made;
+    return made;
+}
+
+void import(benchmark::State& state, const char* format, bool again)
+{
+    const QString path = files().folder.filePath(QStringLiteral("export.") + format);
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    auto database = std::make_unique<DatabaseManager>();
+    if (again) {
+        ::Session session = database->get_session();
+        import_snippet_file(session, path, QStringLiteral("2025-01-01T00:00:00"));
+    }
+    long peak = 0;
+    ImportOutcome outcome;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!again) {
+            database.reset();
+            QFile::remove(home.filePath(QStringLiteral(".local/share/tovi/tovi.db")));
+            database = std::make_unique<DatabaseManager>();
+        }
+        reset_peak();
+        const long before = status_kib("VmRSS");
+        state.ResumeTiming();
+        ::Session session = database->get_session();
+        outcome = import_snippet_file(session, path, QStringLiteral("2025-01-01T00:00:00"));
+        session.close();
+        state.PauseTiming();
+        peak = std::max(peak, status_kib("VmHWM") - before);
+        state.ResumeTiming();
+    }
+    if (outcome.imported + outcome.already_present != snippet_count)
+        state.SkipWithError("not every snippet was read");
+    if (!again) {
+        const QString second = home.filePath(QStringLiteral("second.") + format);
+        const auto records = export_records(database->get_session().all<UserSnippet>());
+        const bool written = QLatin1String(format) == QLatin1String("json")
+                                 ? export_to_json(records, second)
+                                 : export_to_csv(records, second);
+        QFile a(path), b(second);
+        if (!written || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) ||
+            a.readAll() != b.readAll())
+            state.SkipWithError("the second export differs from the first");
+    }
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+    state.counters["peak_MB"] = double(peak) * 1024 / 1e6;
+}
+
+void BM_import_json_into_empty(benchmark::State& state)
+{
+    import(state, "json", false);
+}
+void BM_import_csv_into_empty(benchmark::State& state)
+{
+    import(state, "csv", false);
+}
+void BM_import_json_all_present(benchmark::State& state)
+{
+    import(state, "json", true);
+}
+void BM_import_csv_all_present(benchmark::State& state)
+{
+    import(state, "csv", true);
+}
+
+BENCHMARK(BM_import_json_into_empty)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_import_csv_into_empty)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_import_json_all_present)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_import_csv_all_present)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

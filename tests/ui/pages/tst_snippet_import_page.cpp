@@ -1,0 +1,259 @@
+#include "database/manager.h"
+#include "support/test_support.h"
+#include "ui/pages/my_snippets_page.h"
+#include "utils/theme_manager.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Answers each modal dialog as it opens with the next queued answer (Escape when none is left)
+// and records message boxes as "icon|title|text".
+class ModalAnswerer : public QObject {
+public:
+    using Answer = std::function<void(QWidget*)>;
+
+    explicit ModalAnswerer(QList<Answer> answers = {}) : answers(std::move(answers))
+    {
+        connect(&timer, &QTimer::timeout, this, &ModalAnswerer::poll);
+        timer.start(5);
+    }
+
+    QStringList seen;
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == answered)
+            return;
+        answered = modal;
+        if (const auto* box = qobject_cast<QMessageBox*>(modal)) {
+            static const char* icons[] = {"none", "information", "warning", "critical", "question"};
+            seen << QStringLiteral("%1|%2|%3")
+                        .arg(QLatin1String(icons[box->icon()]), box->windowTitle(), box->text());
+        }
+        const Answer answer =
+            answers.isEmpty()
+                ? Answer([](QWidget* widget) { QTest::keyClick(widget, Qt::Key_Escape); })
+                : answers.takeFirst();
+        QTimer::singleShot(0, modal, [answer, modal] { answer(modal); });
+    }
+
+    QList<Answer> answers;
+    QPointer<QWidget> answered;
+    QTimer timer;
+};
+
+// Types `path` into the open dialog's name box and presses Open, as the user would.
+ModalAnswerer::Answer open_file(const QString& path)
+{
+    return [path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+    };
+}
+
+const QByteArray header = "title,language,code,description,created_at\r\n";
+
+} // namespace
+
+class TestSnippetImportPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void import_follows_export();
+    void dialog_and_cancel();
+    void button_imports_a_file_data();
+    void button_imports_a_file();
+    void failure_stores_nothing_and_says_where();
+    void drop_on_the_list_imports_data();
+    void drop_on_the_list_imports();
+
+private:
+    QString write(const QString& name, const QByteArray& bytes);
+    QStringList labels(bool visible_only = false);
+
+    std::unique_ptr<Sandbox> sandbox;
+    std::unique_ptr<DatabaseManager> database;
+    std::unique_ptr<ThemeManager> themes;
+    std::unique_ptr<MySnippetsPage> page;
+};
+
+void TestSnippetImportPage::init()
+{
+    sandbox = std::make_unique<Sandbox>();
+    database = std::make_unique<DatabaseManager>();
+    db_manager = database.get();
+    themes = std::make_unique<ThemeManager>();
+    theme_manager = themes.get();
+    ::Session session = db_manager->Session();
+    session.add(UserSnippet{std::nullopt, "Stored", "C", "int x;", "", "2024-01-01T00:00:00"});
+    session.commit();
+    page = std::make_unique<MySnippetsPage>();
+    page->show();
+}
+
+void TestSnippetImportPage::cleanup()
+{
+    page.reset();
+    themes.reset();
+    database.reset();
+    sandbox.reset();
+}
+
+QString TestSnippetImportPage::write(const QString& name, const QByteArray& bytes)
+{
+    const QString path = sandbox->home() + '/' + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QStringList TestSnippetImportPage::labels(bool visible_only)
+{
+    QStringList result;
+    for (int row = 0; row < page->snippet_list->count(); ++row)
+        if (!visible_only || !page->snippet_list->isRowHidden(row))
+            result << page->snippet_list->item(row)->text();
+    return result;
+}
+
+void TestSnippetImportPage::import_follows_export()
+{
+    auto* row =
+        qobject_cast<QHBoxLayout*>(page->btn_export->parentWidget()->layout()->itemAt(3)->layout());
+    QVERIFY(row);
+    QCOMPARE(row->count(), 3);
+    QCOMPARE(row->itemAt(0)->widget(), page->btn_new);
+    QCOMPARE(row->itemAt(1)->widget(), page->btn_export);
+    QCOMPARE(row->itemAt(2)->widget(), page->btn_import);
+    QCOMPARE(page->btn_new->text(), "New Snippet");
+    QCOMPARE(page->btn_export->text(), "Export");
+    QCOMPARE(page->btn_import->text(), "Import");
+    QCOMPARE(page->btn_import->minimumHeight(), page->btn_export->minimumHeight());
+    QCOMPARE(page->btn_import->styleSheet(), page->btn_export->styleSheet());
+}
+
+void TestSnippetImportPage::dialog_and_cancel()
+{
+    QString caption;
+    QStringList filters;
+    ModalAnswerer answerer({[&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        caption = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+        dialog->reject();
+    }});
+    QTest::mouseClick(page->btn_import, Qt::LeftButton);
+    QCOMPARE(caption, "Import Snippets");
+    QCOMPARE(filters, (QStringList{"JSON or CSV (*.json *.csv)", "All Files (*)"}));
+    QVERIFY(answerer.seen.isEmpty());
+    QCOMPARE(labels(), QStringList{"Stored (C)"});
+}
+
+void TestSnippetImportPage::button_imports_a_file_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("json") << "in.json"
+                          << QByteArray(R"([{"title": "Stored", "language": "C", "code": "int x;",
+                                "description": ""}, {"title": "Zig", "language": "Zig",
+                                "code": "z", "created_at": "2030-01-01T00:00:00"},
+                                {"title": "Yak", "code": "y"}])");
+    QTest::newRow("csv by any other name") << "in.txt"
+                                           << header + "Stored,C,int x;,,\r\nZig,Zig,z,,"
+                                                       "2030-01-01T00:00:00\r\nYak,,y,,\r\n";
+}
+
+// The list reloads with the filter kept; the form keeps what the user typed.
+void TestSnippetImportPage::button_imports_a_file()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = write(name, bytes);
+    page->search_input->setText("z");
+    page->title_input->setText("typed, not saved");
+    page->code_editor->setPlainText("draft");
+    ModalAnswerer answerer({open_file(path)});
+    QTest::mouseClick(page->btn_import, Qt::LeftButton);
+    QCOMPARE(answerer.seen,
+             QStringList{"information|Import Success|Imported 2 snippets (1 already present)."});
+    QCOMPARE(labels(), (QStringList{"Zig (Zig)", "Stored (C)", "Yak ()"}));
+    QCOMPARE(labels(true), QStringList{"Zig (Zig)"});
+    QCOMPARE(page->title_input->text(), "typed, not saved");
+    QCOMPARE(page->code_editor->toPlainText(), "draft");
+    QCOMPARE(page->current_snippet_id, std::nullopt);
+}
+
+void TestSnippetImportPage::failure_stores_nothing_and_says_where()
+{
+    const QString path = write("bad.csv", header + "A,,a,,\r\nB,,\"b,,\r\n");
+    ModalAnswerer answerer({open_file(path)});
+    QTest::mouseClick(page->btn_import, Qt::LeftButton);
+    QCOMPARE(answerer.seen,
+             QStringList{"critical|Import Failed|Nothing was imported from " + path +
+                         ".\nLine 3: the quotation mark that opens this field is never closed"});
+    QCOMPARE(labels(), QStringList{"Stored (C)"});
+    QCOMPARE(db_manager->Session().count<UserSnippet>(), 1);
+}
+
+void TestSnippetImportPage::drop_on_the_list_imports_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("json") << QStringList{"drop.json"} << true;
+    QTest::newRow("CSV in capitals") << QStringList{"drop.CSV"} << true;
+    QTest::newRow("other ending") << QStringList{"drop.txt"} << false;
+    QTest::newRow("two files") << QStringList{"drop.json", "more.json"} << false;
+}
+
+void TestSnippetImportPage::drop_on_the_list_imports()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, taken);
+    QList<QUrl> urls;
+    for (const QString& name : names)
+        urls << QUrl::fromLocalFile(write(name, name.endsWith(".json")
+                                                    ? R"([{"title": "Dropped", "code": "d"}])"
+                                                    : header + "Dropped,,d,,\r\n"));
+    QMimeData mime;
+    mime.setUrls(urls);
+    QWidget* target = page->snippet_list->viewport();
+    const QPoint centre = target->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &enter);
+    QCOMPARE(enter.isAccepted(), taken);
+    if (!taken)
+        return;
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    ModalAnswerer answerer;
+    QDropEvent drop(centre, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE(answerer.seen,
+                 QStringList{"information|Import Success|Imported 1 snippet (0 already present)."});
+    QCOMPARE(labels(), (QStringList{"Stored (C)", "Dropped ()"}));
+}
+
+QTEST_MAIN(TestSnippetImportPage)
+#include "tst_snippet_import_page.moc"

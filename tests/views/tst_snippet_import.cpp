@@ -1,0 +1,392 @@
+#include "database/manager.h"
+#include "support/test_support.h"
+#include "views/snippet_import.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using Snippets = std::vector<ImportedSnippet>;
+Q_DECLARE_METATYPE(Snippets)
+
+namespace {
+
+const std::string import_time = "2025-01-02T03:04:05.000006";
+
+ImportedSnippet snippet(std::optional<std::string> title, std::optional<std::string> language,
+                        std::optional<std::string> code, std::optional<std::string> description,
+                        std::optional<std::string> created_at)
+{
+    return {std::move(title), std::move(language), std::move(code), std::move(description),
+            std::move(created_at)};
+}
+
+Snippets parse(const QString& format, const QByteArray& text)
+{
+    const std::string_view view(text.constData(), static_cast<size_t>(text.size()));
+    return format == QLatin1String("json") ? parse_snippet_json(view, import_time)
+                                           : parse_snippet_csv(view, import_time);
+}
+
+void write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Runs `job` in a child process without root's privileges; its exit status, 1 for true.
+int run_unprivileged(const std::function<bool()>& job)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        _exit(job() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+class TestSnippetImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void reads_exports_data();
+    void reads_exports();
+    void refuses_malformed_files_data();
+    void refuses_malformed_files();
+    void knows_the_stored_time_form_data();
+    void knows_the_stored_time_form();
+    void refuses_files_it_cannot_read_data();
+    void refuses_files_it_cannot_read();
+    void refuses_a_file_without_permission();
+    void skips_snippets_already_present();
+    void stores_nothing_when_the_database_refuses_data();
+    void stores_nothing_when_the_database_refuses();
+    void summary();
+
+private:
+    ImportOutcome import_bytes(const QString& name, const QByteArray& bytes);
+    std::vector<UserSnippet> stored();
+
+    std::unique_ptr<Sandbox> sandbox;
+    std::unique_ptr<DatabaseManager> database;
+};
+
+void TestSnippetImport::init()
+{
+    sandbox = std::make_unique<Sandbox>();
+    database = std::make_unique<DatabaseManager>();
+}
+
+void TestSnippetImport::cleanup()
+{
+    database.reset();
+    sandbox.reset();
+}
+
+ImportOutcome TestSnippetImport::import_bytes(const QString& name, const QByteArray& bytes)
+{
+    const QString path = sandbox->home() + '/' + name;
+    write_bytes(path, bytes);
+    ::Session session = database->get_session();
+    return import_snippet_file(session, path, QString::fromStdString(import_time));
+}
+
+std::vector<UserSnippet> TestSnippetImport::stored()
+{
+    return database->get_session().all<UserSnippet>();
+}
+
+void TestSnippetImport::reads_exports_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Snippets>("snippets");
+    const std::string when = "2024-03-05T14:07:09.000120";
+    QTest::newRow("json: any key order, id and unknown keys ignored, missing keys null")
+        << "json" << QByteArray(R"([{"id": 7, "code": "c", "extra": [1], "title": "t",
+                           "created_at": "2024-03-05T14:07:09.000120"},
+                          {"title": "u", "code": "d", "language": null, "description": ""}])")
+        << Snippets{snippet("t", {}, "c", {}, when), snippet("u", {}, "d", "", {})};
+    QTest::newRow("json: byte-order mark, escapes, empty array")
+        << "json"
+        << QByteArray("\xEF\xBB\xBF[{\"title\": \"\\u00e9\\ud83d\\ude00\", \"code\": "
+                      "\"a\\nb\"}]")
+        << Snippets{snippet("\xC3\xA9\xF0\x9F\x98\x80", {}, "a\nb", {}, {})};
+    QTest::newRow("json: nothing to import") << "json" << QByteArray("[]") << Snippets{};
+    QTest::newRow("json: a time in another form becomes the import time")
+        << "json"
+        << QByteArray(R"([{"title": "t", "code": "c", "created_at": "2024-03-05 14:07:09"}])")
+        << Snippets{snippet("t", {}, "c", {}, import_time)};
+    QTest::newRow("csv: columns in any order, other columns ignored, LF rows")
+        << "csv"
+        << QByteArray("code,other,title,created_at\n\"x,\ny\",?,t,2024-03-05T14:07:09.000120\n")
+        << Snippets{snippet("t", {}, "x,\ny", {}, when)};
+    QTest::newRow("csv: empty fields, byte-order mark, empty lines at the end")
+        << "csv"
+        << QByteArray("\xEF\xBB\xBFtitle,language,code,description,created_at\r\n"
+                      "t,,c,,\r\n\r\n\n")
+        << Snippets{snippet("t", "", "c", "", {})};
+    QTest::newRow("csv: a header alone") << "csv" << QByteArray("title,code\r\n") << Snippets{};
+}
+
+void TestSnippetImport::reads_exports()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, text);
+    QFETCH(Snippets, snippets);
+    QCOMPARE(parse(format, text), snippets);
+}
+
+void TestSnippetImport::refuses_malformed_files_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+    const QByteArray ok = R"({"title": "t", "code": "c"})";
+    QTest::newRow("json: not JSON") << "json" << QByteArray("[\n" + ok + ",\n  {]")
+                                    << "Line 3: expected a name in double quotes (column 4)";
+    QTest::newRow("json: not an array")
+        << "json" << ok << "Line 1: the file holds no array of snippets";
+    QTest::newRow("json: not an object")
+        << "json" << QByteArray("[" + ok + ", 5]")
+        << "Record 2: not an object with the keys title, language, code, description and "
+           "created_at";
+    QTest::newRow("json: a number") << "json" << QByteArray(R"([{"title": "t", "code": 5}])")
+                                    << "Record 1: \"code\" is not text";
+    QTest::newRow("json: no title") << "json" << QByteArray("[" + ok + R"(, {"code": "c"}])")
+                                    << "Record 2: the title is missing or blank";
+    QTest::newRow("json: blank code")
+        << "json" << QByteArray("[{\"title\": \"t\", \"code\": \" \\u00a0\\u2028\\n\"}]")
+        << "Record 1: the code is missing or blank";
+    QTest::newRow("json: lone surrogate")
+        << "json" << QByteArray(R"([{"title": "\ud800", "code": "c"}])")
+        << "Record 1: the title is not valid Unicode text";
+    QTest::newRow("json: NUL character")
+        << "json" << QByteArray(R"([{"title": "t", "code": "c", "description": "\u0000"}])")
+        << "Record 1: the description holds a NUL character";
+    QTest::newRow("json: NUL byte")
+        << "json" << QByteArray("[\0]", 3) << "Line 1: expected a value (column 2)";
+    QTest::newRow("json: invalid UTF-8")
+        << "json" << QByteArray("[{\"title\": \"\xC3(\", \"code\": \"c\"}]")
+        << "Line 1: invalid UTF-8 in a string (column 13)";
+    QTest::newRow("json: 1,000 levels")
+        << "json" << QByteArray(1000, '[') + QByteArray(1000, ']')
+        << "Record 1: not an object with the keys title, language, code, description and "
+           "created_at";
+    QTest::newRow("json: 1,001 levels")
+        << "json" << QByteArray(1001, '[') + QByteArray(1001, ']')
+        << "Line 1: arrays and objects nest too deeply (column 1001)";
+    QTest::newRow("json: byte-order mark in the middle")
+        << "json" << QByteArray("[" + ok + ",\xEF\xBB\xBF" + ok + "]")
+        << "Line 1: expected a value (column 30)";
+    const QByteArray header = "title,language,code,description,created_at\r\n";
+    QTest::newRow("csv: nothing") << "csv" << QByteArray("\r\n")
+                                  << "Line 1: the file holds no header row";
+    QTest::newRow("csv: a field too few") << "csv" << header + "t,l,\"c\nc\",d,\r\nt,l,c,d\r\n"
+                                          << "Line 4: 4 fields where the header names 5";
+    QTest::newRow("csv: quote never closes")
+        << "csv" << header + "t,l,\"c,d,\r\n"
+        << "Line 2: the quotation mark that opens this field is never closed";
+    QTest::newRow("csv: no title column") << "csv" << QByteArray("name,code\r\nt,c\r\n")
+                                          << "Line 1: the header names no \"title\" column";
+    QTest::newRow("csv: a column twice") << "csv" << QByteArray("title,code,code\r\n")
+                                         << "Line 1: the header names the column \"code\" twice";
+    QTest::newRow("csv: blank title") << "csv" << header + "t,,c,,\r\n  ,,c,,\r\n"
+                                      << "Line 3: the title is missing or blank";
+    QTest::newRow("csv: NUL byte") << "csv" << header + QByteArray("t,,c\0,,\r\n", 9)
+                                   << "Line 2: a NUL byte; this is not a text file";
+    QTest::newRow("csv: invalid UTF-8") << "csv" << header + "t,,\xFF,,\r\n"
+                                        << "Line 2: the text is not valid UTF-8";
+    QTest::newRow("csv: two files joined")
+        << "csv"
+        << "\xEF\xBB\xBF" + header + "t,,c,,\r\n\xEF\xBB\xBF" + header
+        << "Line 3: the header row again; were two files joined?";
+}
+
+void TestSnippetImport::refuses_malformed_files()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    QVERIFY_THROWS_EXCEPTION(ImportError, import_bytes("bad." + format, text));
+    try {
+        parse(format, text);
+    } catch (const ImportError& error) {
+        QCOMPARE(QString::fromUtf8(error.what()), message);
+    }
+    QVERIFY(stored().empty());
+}
+
+void TestSnippetImport::knows_the_stored_time_form_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("stored_form");
+    QTest::newRow("seconds") << "2024-03-05T14:07:09" << true;
+    QTest::newRow("microseconds") << "2024-03-05T14:07:09.000120" << true;
+    QTest::newRow("leap day") << "2024-02-29T23:59:59" << true;
+    QTest::newRow("zero fraction") << "2024-03-05T14:07:09.000000" << false;
+    QTest::newRow("milliseconds") << "2024-03-05T14:07:09.120" << false;
+    QTest::newRow("blank separator") << "2024-03-05 14:07:09" << false;
+    QTest::newRow("time zone") << "2024-03-05T14:07:09Z" << false;
+    QTest::newRow("no leap day") << "2023-02-29T10:00:00" << false;
+    QTest::newRow("hour 24") << "2024-03-05T24:00:00" << false;
+    QTest::newRow("month 13") << "2024-13-05T14:07:09" << false;
+    QTest::newRow("not digits") << "2024-03-05T14:07:0x" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestSnippetImport::knows_the_stored_time_form()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, stored_form);
+    QCOMPARE(is_snippet_timestamp(text.toStdString()), stored_form);
+}
+
+void TestSnippetImport::refuses_files_it_cannot_read_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("0 bytes") << "empty.json"
+                             << "The file is empty.";
+    QTest::newRow("a folder") << "folder.csv"
+                              << "It is a folder, not a file.";
+    QTest::newRow("missing") << "gone.json"
+                             << "The file does not exist.";
+    QTest::newRow("too large") << "huge.csv"
+                               << "The file is larger than 512 MB.";
+    QTest::newRow("a device") << "/dev/null"
+                              << "It is not a regular file.";
+}
+
+void TestSnippetImport::refuses_files_it_cannot_read()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    const QString path = name.startsWith('/') ? name : sandbox->home() + '/' + name;
+    if (name == "empty.json")
+        write_bytes(path, {});
+    if (name == "folder.csv")
+        QVERIFY(QDir().mkdir(path));
+    if (name == "huge.csv") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(import_size_limit + 1)); // sparse: no disk space used
+    }
+    try {
+        ::Session session = database->get_session();
+        import_snippet_file(session, path, QString::fromStdString(import_time));
+        QFAIL("no error");
+    } catch (const ImportError& error) {
+        QCOMPARE(QString::fromUtf8(error.what()), message);
+    }
+    QVERIFY(stored().empty());
+}
+
+void TestSnippetImport::refuses_a_file_without_permission()
+{
+    const QString path = sandbox->home() + "/private.json";
+    write_bytes(path, R"([{"title": "t", "code": "c"}])");
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions(sandbox->home(), QFile::permissions(sandbox->home()) |
+                                                       QFile::ExeOther | QFile::ReadOther));
+    const int status = run_unprivileged([&path] {
+        try {
+            read_import_bytes(path);
+        } catch (const ImportError& error) {
+            return QString::fromUtf8(error.what()) ==
+                   "The file cannot be opened: Permission denied.";
+        }
+        return false;
+    });
+    QCOMPARE(status, 1);
+}
+
+void TestSnippetImport::skips_snippets_already_present()
+{
+    {
+        ::Session session = database->get_session();
+        session.add(
+            UserSnippet{std::nullopt, "Stored", std::nullopt, "code", "", "2020-01-01T00:00:00"});
+        session.commit();
+    }
+    // Null and empty text are the same snippet; the time does not count.
+    const ImportOutcome outcome =
+        import_bytes("in.csv", "title,language,code,description,created_at\r\n"
+                               "Stored,,code,,2024-01-01T00:00:00\r\n"
+                               "New,C,code,,2024-01-01T00:00:01\r\n"
+                               "New,C,code,,2024-01-01T00:00:02\r\n"
+                               "New,C,code, ,2024-01-01T00:00:03\r\n"
+                               "New,C ,code,,\r\n");
+    QCOMPARE(outcome.imported, size_t(3));
+    QCOMPARE(outcome.already_present, size_t(2));
+    const std::vector<UserSnippet> rows = stored();
+    QCOMPARE(rows.size(), size_t(4));
+    QCOMPARE(rows[1].created_at, Text("2024-01-01T00:00:01"));
+    QCOMPARE(rows[2].description, Text(" "));
+    QCOMPARE(rows[3].language, Text("C "));
+    QCOMPARE(rows[3].created_at, Text());
+
+    const ImportOutcome again = import_bytes("again.json", R"([{"title": "New", "language": "C",
+        "code": "code", "description": ""}])");
+    QCOMPARE(again.imported, size_t(0));
+    QCOMPARE(again.already_present, size_t(1));
+    QCOMPARE(stored().size(), size_t(4));
+}
+
+void TestSnippetImport::stores_nothing_when_the_database_refuses_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("locked") << "locked"
+                            << "database is locked";
+    QTest::newRow("read-only") << "read-only"
+                               << "attempt to write a readonly database";
+}
+
+void TestSnippetImport::stores_nothing_when_the_database_refuses()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, message);
+    const QString path = sandbox->home() + "/in.json";
+    write_bytes(path, R"([{"title": "t", "code": "c"}, {"title": "u", "code": "d"}])");
+    Connection connection(database->database_path());
+    Connection other(database->database_path());
+    if (how == "locked")
+        other.execute("BEGIN IMMEDIATE"); // held past the busy timeout
+    else
+        connection.execute("PRAGMA query_only = ON");
+    try {
+        ::Session session(connection);
+        import_snippet_file(session, path, QString::fromStdString(import_time));
+        QFAIL("no error");
+    } catch (const DatabaseError& error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(message), error.what());
+    }
+    if (how == "locked")
+        other.execute("ROLLBACK");
+    QVERIFY(stored().empty());
+}
+
+void TestSnippetImport::summary()
+{
+    QCOMPARE(import_summary({120, 3}), "Imported 120 snippets (3 already present).");
+    QCOMPARE(import_summary({1, 0}), "Imported 1 snippet (0 already present).");
+    QCOMPARE(import_summary({0, 2}), "Imported 0 snippets (2 already present).");
+}
+
+QTEST_GUILESS_MAIN(TestSnippetImport)
+#include "tst_snippet_import.moc"
