@@ -1,6 +1,7 @@
 #include "ui/pages/my_snippets_page.h"
 
 #include "database/manager.h"
+#include "ui/pages/code_tab_stops.h"
 #include "utils/export_utils.h"
 #include "utils/theme_manager.h"
 #include "views/snippet_format.h"
@@ -110,6 +111,7 @@ void MySnippetsPage::init_ui()
     code_editor->setAcceptRichText(false);
     code_editor->setStyleSheet(
         QStringLiteral("font-family: 'Fira Code', monospace; font-size: 13px; padding: 10px;"));
+    keep_code_tab_stops(code_editor, CodeFont::view);
     form->addWidget(code_editor);
     form->addWidget(new QLabel(QStringLiteral("Description:")));
     desc_input = new QTextEdit;
