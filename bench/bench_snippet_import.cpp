@@ -3,6 +3,7 @@
 // CSV. Reports the file's size and the import's peak memory above what the process held before;
 // the first import is also checked to export again to the same bytes.
 #include "database/manager.h"
+#include "qt_bench_main.h"
 #include "utils/export_utils.h"
 #include "views/snippet_import.h"
 
@@ -150,11 +151,7 @@ BENCHMARK(BM_import_csv_all_present)->Unit(benchmark::kMillisecond)->Iterations(
 
 } // namespace
 
-int main(int argc, char** argv)
+QtBenchHooks qt_bench_hooks()
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return {};
 }

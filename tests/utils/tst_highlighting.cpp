@@ -174,6 +174,9 @@ private slots:
     void remembering_rules_give_source_highlights_tokens();
     void long_lines_are_not_coloured_data();
     void long_lines_are_not_coloured();
+    void markdown_blocks_share_one_budget();
+    void lone_carriage_returns_break_lines_data();
+    void lone_carriage_returns_break_lines();
     void code_the_engine_gives_up_on_is_not_coloured();
     void fragment_keeps_text_and_whitespace_data();
     void fragment_keeps_text_and_whitespace();
@@ -407,11 +410,20 @@ void TestHighlighting::long_lines_are_not_coloured_data()
         << false;
     const QString longest = line.repeated(90) + QStringLiteral("// comment");
     QTest::newRow("1000 characters") << longest << true;
-    QTest::newRow("lines of 1000") << QString((longest + QLatin1Char('\n')).repeated(10)) << true;
+    QTest::newRow("two lines of 1000")
+        << QString((longest + QLatin1Char('\n')).repeated(2)) << true;
+    QTest::newRow("two lines of 1000 ended by CR")
+        << QString((longest + QLatin1Char('\r')).repeated(2)) << true;
+    QTest::newRow("ten lines of 1000")
+        << QString((longest + QLatin1Char('\n')).repeated(10)) << false;
+    const QString short_line = QStringLiteral("let total = compute(a, b) + offset; // note\n");
+    QTest::newRow("400 short lines") << short_line.repeated(400) << true;
+    QTest::newRow("5000 short lines") << short_line.repeated(5000) << false;
 }
 
-// Highlighting a long line costs seconds (quadratic in its length), so such code is shown as
-// plain text; shorter lines keep their colours.
+// Highlighting costs the square of each line's length (seconds for a line of 10 KB or a few
+// hundred lines of 1000), so long lines and costly texts are shown as plain text; cheaper code
+// keeps its colours.
 void TestHighlighting::long_lines_are_not_coloured()
 {
 #if !TOVI_WITH_SOURCE_HIGHLIGHT
@@ -420,9 +432,61 @@ void TestHighlighting::long_lines_are_not_coloured()
     QFETCH(QString, code);
     QFETCH(bool, coloured);
     const QString html = highlight_code(code, QStringLiteral("rust"), QStringLiteral("monokai"));
-    QCOMPARE(shown_text(html), code);
+    QCOMPARE(shown_text(html), QString(code).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     QCOMPARE(html != highlight_code(code, QStringLiteral("text"), QStringLiteral("monokai")),
              coloured);
+}
+
+// The code blocks of one Markdown text share one budget: once it is spent, later blocks are
+// shown as plain text.
+void TestHighlighting::markdown_blocks_share_one_budget()
+{
+#if !TOVI_WITH_SOURCE_HIGHLIGHT || !TOVI_WITH_CMARK_GFM
+    QSKIP("built without the highlighter or the Markdown converter");
+#endif
+    const QString line = QStringLiteral("let x = 1; ").repeated(90);
+    const QString block = line + QLatin1Char('\n') + line;
+    const QString fence = QStringLiteral("```rust\n") + block + QStringLiteral("\n```\n\n");
+    const QString html = render_markdown(fence + fence, QStringLiteral("monokai"));
+    const QString coloured = highlight_code(block, QStringLiteral("rust"));
+    const QString plain = highlight_code(block, QStringLiteral("text"));
+    QVERIFY(coloured != plain);
+    QCOMPARE(html.count(coloured), 1);
+    QCOMPARE(html.count(plain), 1);
+    QVERIFY(html.indexOf(coloured) < html.indexOf(plain));
+}
+
+void TestHighlighting::lone_carriage_returns_break_lines_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("CR") << "a = 1\rb = 2\r"
+                        << "a = 1\nb = 2\n";
+    QTest::newRow("CR LF") << "a = 1\r\nb = 2"
+                           << "a = 1\nb = 2";
+    QTest::newRow("CR CR") << "a\r\rb"
+                           << "a\n\nb";
+    QTest::newRow("LF CR") << "a\n\rb"
+                           << "a\n\nb";
+    QTest::newRow("CR LF CR LF") << "a\r\n\r\nb"
+                                 << "a\n\nb";
+    QTest::newRow("CR in the middle of LF lines") << "a\nb\rc\n"
+                                                  << "a\nb\nc\n";
+}
+
+// Only a CR before LF is dropped; a lone CR ends its line like LF, so a comment ends there too.
+void TestHighlighting::lone_carriage_returns_break_lines()
+{
+#if !TOVI_WITH_SOURCE_HIGHLIGHT
+    QSKIP("built without the highlighter");
+#endif
+    QFETCH(QString, code);
+    QFETCH(QString, shown);
+    QCOMPARE(shown_text(highlight_code(code, QStringLiteral("python"))), shown);
+    const QString keyword = colour_of(highlight_code(QStringLiteral("SELECT 1"), "sql"), "SELECT");
+    QVERIFY(!keyword.isEmpty());
+    QCOMPARE(colour_of(highlight_code(QStringLiteral("-- note\rSELECT 1"), "sql"), "SELECT"),
+             keyword);
 }
 
 // A long word exhausts the expression engine's stack in the C definition; the code is still

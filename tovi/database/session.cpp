@@ -13,7 +13,8 @@ Session::~Session()
 
 Session::Session(Session&& other) noexcept
     : connection(other.connection), staged(std::move(other.staged)),
-      in_transaction(std::exchange(other.in_transaction, false))
+      in_transaction(std::exchange(other.in_transaction, false)),
+      lock_wait_changed(std::exchange(other.lock_wait_changed, false))
 {
     other.staged.clear();
 }
@@ -37,6 +38,12 @@ void Session::begin_write()
         return;
     connection->execute("BEGIN IMMEDIATE");
     in_transaction = true;
+}
+
+void Session::set_lock_wait(int milliseconds)
+{
+    connection->set_lock_wait(milliseconds);
+    lock_wait_changed = true;
 }
 
 void Session::commit()
@@ -67,6 +74,9 @@ void Session::rollback()
 void Session::close()
 {
     rollback();
+    // The connection outlives the session; the next session waits the usual time.
+    if (std::exchange(lock_wait_changed, false))
+        connection->set_lock_wait(Connection::usual_lock_wait_ms);
 }
 
 qint64 Session::last_insert_id() const

@@ -60,6 +60,10 @@ public:
     // written: another process doing the same waits here for its turn.
     void begin_write();
 
+    // Gives up on another process's lock after `milliseconds` instead of the usual wait, until
+    // the session closes. Reads made on a keystroke use it, so a locked file never stalls typing.
+    void set_lock_wait(int milliseconds);
+
     // Writes everything staged in one transaction; on failure rolls it all back and rethrows.
     void commit();
     // Discards everything staged, and ends a transaction begun by begin_write().
@@ -81,6 +85,7 @@ private:
     Connection* connection;
     std::vector<Step> staged;
     bool in_transaction = false; // begun by begin_write()
+    bool lock_wait_changed = false;
 };
 
 template <typename Record> std::string Session::select_sql()

@@ -109,7 +109,7 @@ Connection::Connection(const QString& path)
     }
     // Another process reading the file (a database browser, a backup) briefly holds a lock;
     // wait for it instead of failing the write at once.
-    sqlite3_busy_timeout(db, 5000);
+    set_lock_wait(usual_lock_wait_ms);
     // The search scans whole tables on every keystroke. With SQLite's default cache of 2 MB a
     // table of a few MB is copied out of the OS cache with one pread per page each time; a cache
     // of up to 64 MiB keeps it in this connection, and it lasts across sessions for as long as
@@ -122,6 +122,11 @@ Connection::~Connection()
 {
     cache.clear();
     sqlite3_close(db);
+}
+
+void Connection::set_lock_wait(int milliseconds)
+{
+    sqlite3_busy_timeout(db, milliseconds);
 }
 
 void Connection::execute(const char* sql)

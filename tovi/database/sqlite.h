@@ -56,6 +56,11 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // How long a statement waits for another process's lock before failing with "database is
+    // locked".
+    static constexpr int usual_lock_wait_ms = 5000;
+    void set_lock_wait(int milliseconds);
+
     void execute(const char* sql);
     // A prepared statement for `sql`, reset and ready to bind.
     Statement& statement(const std::string& sql);

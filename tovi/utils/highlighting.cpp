@@ -80,22 +80,36 @@ std::string language_file(srchilite::LangMap& map, const QString& folder, const 
 }
 
 // Source-highlight searches every rule of a language from every token of a line to the line's
-// end, so its time grows with the square of a line's length: one line of 10 KB takes seconds.
-// Code with a line longer than this is shown in the plain-text lexer, which has no rules, so a
-// click never freezes the window.
+// end, so its time grows with the square of each line's length, and each token costs about as
+// much as searching 64 characters. A text whose lines cost more than the budget in all (on the
+// slowest definitions and code measured, rust, c, git and redis, about 150 ms), or that holds a
+// line longer than the cap, is shown in the plain-text lexer, which has no rules, so a click never
+// freezes the window. The longest shipped tutorial costs under a sixth of the budget.
+constexpr qint64 highlight_budget = 3'000'000;
 constexpr qsizetype max_highlighted_line = 1000;
 
-bool has_long_line(const QString& code)
+// What highlighting `code` costs against the budget; beyond it for a line over the cap. Lines end
+// where the fragment writer ends them: at LF, CR LF or a lone CR.
+qint64 highlight_cost(const QString& code)
 {
-    for (qsizetype start = 0; start < code.size();) {
-        qsizetype end = code.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = code.size();
-        if (end - start > max_highlighted_line)
-            return true;
-        start = end + 1;
+    qint64 cost = 0;
+    qsizetype length = 0;
+    const auto end_line = [&] {
+        cost += length > max_highlighted_line ? highlight_budget + 1 : length * (length + 64);
+        length = 0;
+    };
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < code.size() && code[i + 1] == u'\n')
+                ++i;
+            end_line();
+        } else {
+            ++length;
+        }
     }
-    return false;
+    end_line();
+    return cost;
 }
 
 CodeFormatter make_code_formatter(const QString& style)
@@ -111,10 +125,14 @@ CodeFormatter make_code_formatter(const QString& style)
     map->open();
     // Looked up once for all the code blocks of a text, not once a block.
     const std::string plain = language_file(*map, folder, QStringLiteral("text"));
-    return [writer, map, folder, plain](const QString& code, const QString& lexer_name) {
+    // One budget for all the code blocks of a text: once spent, further blocks are plain.
+    auto budget = std::make_shared<qint64>(highlight_budget);
+    return [writer, map, folder, plain, budget](const QString& code, const QString& lexer_name) {
         const std::string text = code.toStdString();
-        if (has_long_line(code))
+        const qint64 cost = highlight_cost(code);
+        if (cost > *budget)
             return QString::fromStdString(writer->write(text, plain));
+        *budget -= cost;
         try {
             return QString::fromStdString(
                 writer->write(text, language_file(*map, folder, lexer_name)));

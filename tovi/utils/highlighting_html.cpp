@@ -107,20 +107,15 @@ std::string HtmlFragmentWriter::write(const std::string& code, const std::string
     highlighter.setFormatterManager(&formatters);
     // Adjacent tokens of one element share a span.
     highlighter.setOptimize(true);
-    std::string line;
+    // A line ends at LF, CR LF or a lone CR (old Mac files); the fragment breaks lines with LF.
     for (std::size_t start = 0;;) {
-        const std::size_t end = std::min(code.find('\n', start), code.size());
-        line.clear();
-        for (std::size_t i = start; i < end; ++i) {
-            if (code[i] != '\r')
-                line += code[i];
-        }
+        const std::size_t end = std::min(code.find_first_of("\r\n", start), code.size());
         rules.start_line();
-        highlighter.highlightParagraph(line);
+        highlighter.highlightParagraph(code.substr(start, end - start));
         if (end == code.size())
             break;
         html += '\n';
-        start = end + 1;
+        start = end + (code.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     html += "</code></pre>";
     return std::move(html);

@@ -16,8 +16,8 @@ public:
     // Reads the colour scheme `style_file` from `folder`, the program's definitions folder.
     HtmlFragmentWriter(const std::string& folder, const std::string& style_file);
 
-    // UTF-8 `code` coloured by the language definition `language_file`. Lines end at line feeds;
-    // carriage returns are dropped, as Source-highlight's own reader drops them.
+    // UTF-8 `code` coloured by the language definition `language_file`. Lines end at LF, CR LF or
+    // a lone CR, and are broken by LF in the fragment.
     std::string write(const std::string& code, const std::string& language_file);
 
 private:

@@ -102,6 +102,7 @@ private slots:
     void each_keystroke_searches_once();
     void short_text_empties_the_list_and_keeps_the_view();
     void empty_snippets_table_gives_tutorials_only();
+    void locked_file_fails_the_keystroke_not_the_page();
     void click_shows_the_hit_in_the_current_theme_data();
     void click_shows_the_hit_in_the_current_theme();
     void theme_change_reaches_the_next_click_only();
@@ -250,6 +251,24 @@ void TestSearchPage::short_text_empties_the_list_and_keeps_the_view()
     QCOMPARE(page->detail_view->toHtml(), shown);
     page->search_input->setText("rust"); // a new search leaves the view alone too
     QCOMPARE(page->detail_view->toHtml(), shown);
+}
+
+// Another process holding the file locked makes the keystroke's search fail at once, with an
+// empty list; once the lock is gone the next keystroke finds again.
+void TestSearchPage::locked_file_fails_the_keystroke_not_the_page()
+{
+    page->perform_search("py");
+    QVERIFY(!page->all_results.empty());
+    {
+        Connection other(database->database_path());
+        other.execute("BEGIN EXCLUSIVE");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, page->perform_search("rust"));
+        QCOMPARE(page->results_list->count(), 0);
+        QVERIFY(page->all_results.empty());
+        other.execute("ROLLBACK");
+    }
+    page->perform_search("rust");
+    QCOMPARE(entries(*page), QStringList{"t2"});
 }
 
 void TestSearchPage::empty_snippets_table_gives_tutorials_only()

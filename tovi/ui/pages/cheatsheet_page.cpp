@@ -2,6 +2,7 @@
 
 #include "database/manager.h"
 #include "ui/action_guard.h"
+#include "ui/pages/code_tab_stops.h"
 #include "ui/pages/filter_choice.h"
 #include "utils/console.h"
 #include "utils/theme_manager.h"
@@ -78,6 +79,7 @@ CheatsheetPage::CheatsheetPage()
     detail_view = new QTextBrowser;
     detail_view->setObjectName(QStringLiteral("tutorial_detail"));
     detail_view->setFrameShape(QFrame::NoFrame);
+    keep_code_tab_stops(detail_view, CodeFont::preformatted_html);
     splitter->addWidget(detail_view);
     // Rows are short; the tutorial gets the room.
     splitter->setStretchFactor(0, 1);

@@ -1,6 +1,7 @@
 #include "ui/pages/devtools_page.h"
 
 #include "ui/action_guard.h"
+#include "ui/pages/code_tab_stops.h"
 #include "utils/base64.h"
 #include "utils/digest.h"
 #include "utils/json.h"
@@ -51,11 +52,19 @@ QString from_utf8(const std::string& text)
 }
 
 // A text box that wraps anywhere. The default wrapping looks for word boundaries first and
-// takes quadratic time on a long run without any, such as Base64 or a line of brackets.
+// takes quadratic time on a long run without any, such as Base64 or a line of brackets. Qt lays
+// out and shapes a paragraph whole before it paints any of it, and pasted JSON or Base64 is one
+// paragraph of megabytes: without shaping where the script does not need it (Latin letters,
+// digits, punctuation), about twice as fast.
 QTextEdit* make_text_box()
 {
     auto* box = new QTextEdit;
     box->setWordWrapMode(QTextOption::WrapAnywhere);
+    // Only the strategy is set, so the box still follows the application's font.
+    QFont font;
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    box->setFont(font);
+    keep_code_tab_stops(box, CodeFont::view);
     return box;
 }
 
@@ -149,12 +158,6 @@ QWidget* DevToolsPage::create_base64_tab()
     layout->addWidget(new QLabel(QStringLiteral("Output:")));
     b64_output = make_text_box();
     b64_output->setReadOnly(true);
-    // Base64 is one line of megabytes, a single paragraph that Qt lays out whole on screen:
-    // without shaping where the script does not need it (Latin letters, digits), about 2.5 times
-    // faster.
-    QFont output_font = b64_output->font();
-    output_font.setStyleStrategy(QFont::PreferNoShaping);
-    b64_output->setFont(output_font);
     layout->addWidget(b64_output);
     return tab;
 }

@@ -1,5 +1,7 @@
 #include "ui/pages/list_detail_splitter.h"
 
+#include "ui/pages/code_tab_stops.h"
+
 #include <QListWidget>
 #include <QSplitter>
 #include <QTextBrowser>
@@ -16,6 +18,7 @@ QSplitter* list_detail_splitter(QListWidget* list, QTextBrowser* detail)
     splitter->addWidget(list);
     detail->setObjectName(QStringLiteral("tutorial_detail"));
     detail->setFrameShape(QFrame::NoFrame);
+    keep_code_tab_stops(detail, CodeFont::preformatted_html);
     splitter->addWidget(detail);
     return splitter;
 }

@@ -3,6 +3,7 @@
 #include "database/manager.h"
 #include "ui/action_guard.h"
 #include "ui/pages/code_editor.h"
+#include "ui/pages/code_tab_stops.h"
 #include "ui/pages/snippet_import_action.h"
 #include "utils/export_utils.h"
 #include "utils/theme_manager.h"
@@ -110,6 +111,7 @@ void MySnippetsPage::init_ui()
     code_editor->setPlaceholderText(QStringLiteral("Write your code here..."));
     code_editor->setStyleSheet(
         QStringLiteral("font-family: 'Fira Code', monospace; font-size: 13px; padding: 10px;"));
+    keep_code_tab_stops(code_editor, CodeFont::view);
     form->addWidget(code_editor);
     form->addWidget(new QLabel(QStringLiteral("Description:")));
     desc_input = new QTextEdit;

@@ -2,6 +2,7 @@
 
 #include "database/manager.h"
 #include "ui/action_guard.h"
+#include "ui/pages/code_tab_stops.h"
 #include "ui/pages/row_prefix_delegate.h"
 #include "utils/highlighting.h"
 #include "utils/theme_manager.h"
@@ -38,6 +39,7 @@ SearchPage::SearchPage()
     detail_view = new QTextBrowser;
     detail_view->setObjectName(QStringLiteral("tutorial_detail"));
     detail_view->setFrameShape(QFrame::NoFrame);
+    keep_code_tab_stops(detail_view, CodeFont::preformatted_html);
     splitter->addWidget(detail_view);
     layout->addWidget(splitter);
 }
@@ -50,6 +52,9 @@ void SearchPage::perform_search(const QString& text)
     if (!is_searchable(text))
         return;
     Session session = db_manager->get_session();
+    // Runs on every keystroke: on a file that another process holds locked it gives up within
+    // two frames, leaving the list empty, rather than stalling the typing for seconds.
+    session.set_lock_wait(30);
     std::vector<SearchResult> found = search_records(session, text);
     QStringList labels;
     labels.reserve(static_cast<qsizetype>(found.size()));

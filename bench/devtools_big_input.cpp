@@ -1,0 +1,143 @@
+// One big input through the developer tools page as a user gives it: the page shown (offscreen),
+// the text put on the clipboard and pasted into the box (QTextEdit::paste), then the button
+// clicked. Prints, as one line of numbers: processor seconds from the paste to the box's first
+// paint; from the click to the result's first paint; the longest the event loop was blocked at a
+// time while Qt laid out the rest; the peak memory the click and that layout added, in MiB; and
+// whether the end of the result could be scrolled to (1 or 0).
+//
+//   tovi_devtools_big_input format|encode|decode <megabytes>
+//
+// The JSON is minified, one line; Encode takes it as text; Decode takes its Base64, one line.
+#include "ui/pages/devtools_page.h"
+#include "utils/base64.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+namespace {
+
+double cpu_seconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+double status_mib(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::strlen(field))) / 1024;
+    return 0;
+}
+
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        painted = painted || event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Minified records of the kind an API returns, on one line.
+QString minified_json(double megabytes)
+{
+    const QString record = QStringLiteral(
+        "{\"id\":1234,\"guid\":\"3141592653-5897932384\",\"active\":true,\"balance\":9021.37,"
+        "\"name\":\"Jos\u00e9 Garc\u00eda\",\"tags\":[\"alpha\",\"beta\"],\"notes\":\"Line one\\n"
+        "Line two \\\"quoted\\\"\",\"location\":{\"lat\":59.913868,\"lon\":10.752245},"
+        "\"parent\":null},");
+    const auto count = static_cast<qsizetype>(megabytes * 1e6 / static_cast<double>(record.size()));
+    return QLatin1Char('[') + record.repeated(count) + QStringLiteral("null]");
+}
+
+double seconds_until_painted(QTextEdit* box, double begin)
+{
+    PaintWatch watch;
+    box->viewport()->installEventFilter(&watch);
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    box->viewport()->removeEventFilter(&watch);
+    return cpu_seconds() - begin;
+}
+
+// Runs the event loop while Qt lays out the rest in the background, until the document's
+// height stops growing over a stretch of idle turns, and returns the longest single turn.
+double longest_turn(QTextEdit* box)
+{
+    double longest = 0;
+    qreal height = -1;
+    for (int idle = 0; idle < 50;) {
+        const double begin = cpu_seconds();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, cpu_seconds() - begin);
+        const qreal now = box->document()->documentLayout()->documentSize().height();
+        idle = now == height ? idle + 1 : 0;
+        height = now;
+    }
+    return longest;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    const std::string job = argv[1];
+    const double megabytes = std::atof(argv[2]);
+    QApplication app(argc, argv);
+    DevToolsPage page;
+    page.resize(1000, 700);
+    page.tabs->setCurrentIndex(job == "format" ? 1 : 0);
+    page.show();
+    QCoreApplication::processEvents();
+    QTextEdit* box = job == "format" ? page.json_io : page.b64_input;
+    QTextEdit* output = job == "format" ? page.json_io : page.b64_output;
+
+    QString input = minified_json(megabytes);
+    if (job == "decode")
+        input = QString::fromStdString(encode_base64(input.toStdString()));
+    QApplication::clipboard()->setText(input);
+    input.clear();
+    double begin = cpu_seconds();
+    box->paste();
+    const double paste = seconds_until_painted(box, begin);
+    longest_turn(box);
+
+    std::ofstream("/proc/self/clear_refs") << "5"; // restarts the peak resident set
+    const double before = status_mib("VmRSS:");
+    begin = cpu_seconds();
+    if (job == "format")
+        page.format_json();
+    else if (job == "encode")
+        page.base64_encode();
+    else
+        page.base64_decode();
+    const double click = seconds_until_painted(output, begin);
+    const double blocked = longest_turn(output);
+    const double peak = status_mib("VmHWM:") - before;
+    QScrollBar* bar = output->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const bool end_shown =
+        output->cursorForPosition(QPoint(5, output->viewport()->height() - 5)).block().next() ==
+            QTextBlock() ||
+        bar->maximum() == 0;
+    std::printf("%.3f %.3f %.3f %.1f %d\n", paste, click, blocked, peak, end_shown ? 1 : 0);
+    return 0;
+}
