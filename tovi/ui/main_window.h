@@ -42,4 +42,15 @@ public:
     AboutPage* about_page;
     GlossaryPage* glossary_page;
     MySnippetsPage* my_snippets_page;
+
+protected:
+    // The first show fits the window into its screen (fit_to_screen).
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Keeps 1100 by 750 where that fits the screen's free area with a title bar; on a smaller
+    // screen the window takes that area instead, and its pages scroll or shrink to fit.
+    void fit_to_screen();
+
+    bool fitted = false;
 };
