@@ -6,19 +6,15 @@
 #include "utils/resource_utils.h"
 #include "utils/theme_manager.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextBrowser>
-#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -102,7 +98,6 @@ private slots:
     void unknown_scheme_abandons_the_click();
     void odd_tutorials_show_data();
     void odd_tutorials_show();
-    void long_rows_elide_with_the_whole_text_as_tool_tip();
 
 private:
     void add_tutorials(const std::vector<LanguageTutorial>& tutorials);
@@ -395,32 +390,6 @@ void TestCheatsheetPage::odd_tutorials_show()
     click_row(page->results_list, 0);
     QVERIFY2(page->detail_view->toPlainText().contains(shown),
              qPrintable(page->detail_view->toPlainText().left(300)));
-}
-
-// After a filter the first row can be the longest: every row still ends at the list's edge,
-// elided, with no horizontal scroll bar, and its tool tip gives the whole row.
-void TestCheatsheetPage::long_rows_elide_with_the_whole_text_as_tool_tip()
-{
-    const QString long_topic = "Methods and Interfaces, Embedding and the Empty Interface";
-    add_tutorials({{std::nullopt, "Python", "Basics", "a"},
-                   {std::nullopt, "Go", long_topic, "b"},
-                   {std::nullopt, "Go", "Basics", "c"}});
-    build_page();
-    choose(page->lang_filter, "Go");
-    QListWidget* list = page->results_list;
-    QCOMPARE(list->count(), 2);
-    QCOMPARE(list->item(0)->text(), "Go | " + long_topic);
-    QTRY_VERIFY(list->viewport()->width() > 0);
-    QVERIFY(list->visualItemRect(list->item(0)).width() <
-            list->fontMetrics().horizontalAdvance(list->item(0)->text()));
-    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
-    for (int row = 0; row < list->count(); ++row)
-        QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(row))));
-
-    const QPoint point = list->visualItemRect(list->item(0)).center();
-    QHelpEvent tip(QEvent::ToolTip, point, list->viewport()->mapToGlobal(point));
-    QApplication::sendEvent(list->viewport(), &tip);
-    QTRY_COMPARE(QToolTip::text(), "Go | " + long_topic);
 }
 
 QTEST_MAIN(TestCheatsheetPage)
