@@ -1,7 +1,8 @@
-// Writes a PNG of every page of the main window in both themes into the folder it is given:
+// Writes a PNG of every page of the main window in both themes into the folder it is given,
+// with the export dialog and the My Snippets page on a small screen:
 //   tovi_screenshots OUTPUT_DIR
 // It starts Tovi as usual, offscreen, on a throwaway data directory seeded with the shipped
-// reference content.
+// reference content, with a 1280 by 860 screen and a 1024 by 640 one beside it.
 #include "database/manager.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
@@ -15,10 +16,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 
 #include <cstdio>
 
@@ -118,6 +126,69 @@ void prepare_pages(MainWindow& window)
     prepare_search_page(window);
 }
 
+bool save(const QPixmap& picture, const QString& file)
+{
+    if (picture.save(file))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    return false;
+}
+
+// The export's file dialog over the My Snippets page, opened in a folder with a few files.
+bool photograph_export_dialog(MainWindow& window, const QString& file)
+{
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir(QStringLiteral("archive"));
+    for (const char* name : {"my_snippets.json", "snippets_2024-03.csv", "team_snippets.json"}) {
+        QFile export_file(folder.filePath(QString::fromLatin1(name)));
+        if (export_file.open(QIODevice::WriteOnly))
+            export_file.write(QByteArray(1800, ' '));
+    }
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    window.switch_page(8);
+    bool saved = false;
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        // The folder is read in the background.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 2000 && view->model()->rowCount(view->rootIndex()) < 3)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+        // The dialog where it stands over the window.
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(dialog->geometry().topLeft() - window.geometry().topLeft(),
+                           dialog->grab());
+        painter.end();
+        saved = save(picture, file);
+        dialog->reject();
+    });
+    window.my_snippets_page->btn_export->click();
+    QDir::setCurrent(working);
+    return saved;
+}
+
+// A second window on the small screen, showing My Snippets, in the current theme.
+bool photograph_small_screen(const QString& output, const char* theme)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    MainWindow small;
+    small.setScreen(screens.back());
+    small.move(screens.back()->geometry().topLeft());
+    small.switch_page(8);
+    small.my_snippets_page->load_snippets();
+    small.my_snippets_page->on_snippet_selected(small.my_snippets_page->snippet_list->item(0));
+    small.my_snippets_page->snippet_list->setCurrentRow(0);
+    small.show();
+    QApplication::processEvents();
+    return save(small.grab(), QStringLiteral("%1/%2-small_screen.png").arg(output, theme));
+}
+
 bool photograph_pages(MainWindow& window, const QString& output)
 {
     const char* names[] = {"home",    "cheatsheets", "search",   "devtools",   "settings",
@@ -130,11 +201,12 @@ bool photograph_pages(MainWindow& window, const QString& output)
             window.switch_page(index);
             QApplication::processEvents();
             const QString file = QStringLiteral("%1/%2-%3.png").arg(output, theme, names[index]);
-            if (!window.grab().save(file)) {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            if (!save(window.grab(), file))
                 return false;
-            }
         }
+        const QString dialog = QStringLiteral("%1/%2-export_dialog.png").arg(output, theme);
+        if (!photograph_export_dialog(window, dialog) || !photograph_small_screen(output, theme))
+            return false;
     }
     return true;
 }
@@ -179,7 +251,17 @@ int main(int argc, char** argv)
     const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString screens = home.filePath(QStringLiteral("screens.json"));
+    QFile screen_file(screens);
+    if (!screen_file.open(QIODevice::WriteOnly) || screen_file.write(R"({"screens": [
+            {"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 860, "logicalDpi": 96},
+            {"name": "small", "x": 1280, "y": 0, "width": 1024, "height": 640, "logicalDpi": 96}
+        ]})") < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(screens));
+        return 1;
+    }
+    screen_file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens));
     return run_application(argc, argv, [&output](MainWindow& window) {
         prepare_my_snippets(window);
         const int status = photograph_pages(window, output) ? 0 : 1;

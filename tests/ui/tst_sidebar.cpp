@@ -1,6 +1,7 @@
 #include "ui/nav_button.h"
 #include "ui/sidebar.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -51,6 +52,10 @@ private slots:
     void click_on_checked_button_keeps_it_checked();
     void every_text_change_is_sent();
     void settings_sit_at_the_bottom_or_scroll();
+    void keys_activate_a_focused_button_data();
+    void keys_activate_a_focused_button();
+    void focus_scrolls_the_column_data();
+    void focus_scrolls_the_column();
 };
 
 void TestSidebar::column_order_and_texts()
@@ -178,6 +183,81 @@ void TestSidebar::settings_sit_at_the_bottom_or_scroll()
     QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
     // The stretch has shrunk to nothing: one spacing step separates the two.
     QCOMPARE(position(settings_label).top(), sidebar.btn_json->geometry().bottom() + 1 + 2);
+}
+
+void TestSidebar::keys_activate_a_focused_button_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Return") << Qt::Key_Return;
+    QTest::newRow("keypad Enter") << Qt::Key_Enter;
+    QTest::newRow("Space") << Qt::Key_Space;
+}
+
+void TestSidebar::keys_activate_a_focused_button()
+{
+    QFETCH(Qt::Key, key);
+    Sidebar sidebar;
+    sidebar.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sidebar));
+    // Tab reaches the buttons from the search box; a click does not take the focus from it.
+    sidebar.search_bar->setFocus();
+    QTest::mouseClick(sidebar.btn_cs, Qt::LeftButton);
+    QVERIFY(sidebar.search_bar->hasFocus());
+    QTest::keyClick(sidebar.search_bar, Qt::Key_Tab);
+    QVERIFY(sidebar.btn_home->hasFocus());
+    QTest::keyClick(sidebar.btn_home, Qt::Key_Tab);
+    QVERIFY(sidebar.btn_glossary->hasFocus());
+
+    QSignalSpy requested(&sidebar, &Sidebar::nav_requested);
+    QTest::keyClick(sidebar.btn_glossary, key);
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.at(0).at(0).toInt(), 7);
+    QCOMPARE(checked(sidebar), QStringList{"nav_btn:Glossary"});
+}
+
+void TestSidebar::focus_scrolls_the_column_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("Tab down the column") << false;
+    QTest::newRow("Shift+Tab from beyond the column") << true;
+}
+
+void TestSidebar::focus_scrolls_the_column()
+{
+    QFETCH(bool, backwards);
+    // A low window: the column shows its first buttons only. Shift+Tab comes back from a field
+    // after the sidebar, as from a page of the window.
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* sidebar = new Sidebar;
+    auto* after = new QLineEdit;
+    layout->addWidget(sidebar);
+    layout->addWidget(after);
+    window.resize(500, 260);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* scroll = sidebar->findChild<QScrollArea*>();
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    const auto shown = [scroll](QWidget* button) {
+        const QRect in_view(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+        return scroll->viewport()->rect().contains(in_view);
+    };
+    QVERIFY(!shown(sidebar->btn_settings));
+
+    if (backwards) {
+        after->setFocus();
+        QTest::keyClick(after, Qt::Key_Backtab);
+    } else {
+        sidebar->btn_json->setFocus();
+        QTest::keyClick(sidebar->btn_json, Qt::Key_Tab);
+    }
+    QVERIFY(sidebar->btn_settings->hasFocus());
+    QVERIFY(scroll->verticalScrollBar()->value() > 0);
+    QVERIFY(shown(sidebar->btn_settings));
+
+    // And back up to the first button.
+    sidebar->btn_home->setFocus();
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
 }
 
 QTEST_MAIN(TestSidebar)

@@ -22,6 +22,8 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QStackedWidget>
 
@@ -79,6 +81,30 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
     }
     event->accept();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    if (!fitted) {
+        fitted = true;
+        fit_to_screen();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void MainWindow::fit_to_screen()
+{
+    const QScreen* shown_on = screen();
+    if (!shown_on)
+        return;
+    const QRect free = shown_on->availableGeometry();
+    // The window manager frames the window only after this first show, so its frame is not
+    // known yet: room is left for a common title bar and border.
+    const QSize room = free.size() - QSize(8, 38);
+    if (width() <= room.width() && height() <= room.height())
+        return;
+    resize(size().boundedTo(room));
+    move(free.topLeft());
 }
 
 void MainWindow::create_menu_bar()

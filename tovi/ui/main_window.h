@@ -47,4 +47,13 @@ protected:
     // Closing by any route (the Exit entry, Ctrl+Q, the window's close control) first offers to
     // save unsaved snippet edits; Cancel keeps the window open.
     void closeEvent(QCloseEvent* event) override;
+    // The first show fits the window into its screen (fit_to_screen).
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Keeps 1100 by 750 where that fits the screen's free area with a title bar; on a smaller
+    // screen the window takes that area instead, and its pages scroll or shrink to fit.
+    void fit_to_screen();
+
+    bool fitted = false;
 };

@@ -2,7 +2,8 @@
 
 #include <QPushButton>
 
-// A checkable sidebar entry that leads to one page index.
+// A checkable sidebar entry that leads to one page index. It takes focus from the keyboard only,
+// so its focus mark shows where a keyboard user is, and Enter activates it as Space does.
 class NavButton : public QPushButton {
     Q_OBJECT
 
@@ -10,4 +11,7 @@ public:
     NavButton(const QString& text, int index, const QString& icon = QString());
 
     const int index;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/action_guard.h"
 #include "ui/nav_button.h"
+#include "ui/scroll_to_focus.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,8 @@ Sidebar::Sidebar()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    // Tab goes straight to the entries, and a click on one leaves the focus where it was.
+    scroll->setFocusPolicy(Qt::NoFocus);
 
     auto* content = new QWidget;
     content->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -58,6 +61,7 @@ Sidebar::Sidebar()
     btn_settings = add_nav_item(QStringLiteral("Settings"), 4, QStringLiteral("\u2699\uFE0F"));
 
     scroll->setWidget(content);
+    scroll_to_focus(scroll);
     layout->addWidget(scroll);
 }
 

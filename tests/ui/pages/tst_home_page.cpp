@@ -1,9 +1,14 @@
 #include "ui/pages/home_page.h"
 #include "ui/pages/tool_card.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -23,6 +28,9 @@ private slots:
     void press_with_any_button_navigates_data();
     void press_with_any_button_navigates();
     void card_defaults_and_settings();
+    void tab_reaches_every_card_in_order();
+    void keys_on_a_focused_card_navigate_data();
+    void keys_on_a_focused_card_navigate();
 };
 
 void TestHomePage::header_and_card_grid()
@@ -85,6 +93,69 @@ void TestHomePage::card_defaults_and_settings()
     QCOMPARE(card.cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(card.findChildren<QLabel*>().at(0)->text(), "\U0001F6E0\uFE0F");
     QVERIFY(card.findChild<QLabel*>("card_desc")->wordWrap());
+}
+
+void TestHomePage::tab_reaches_every_card_in_order()
+{
+    // A low page: the last row of cards starts below the visible part of the scroll area.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit;
+    auto* page = new HomePage;
+    layout->addWidget(before);
+    layout->addWidget(page);
+    window.resize(800, 330);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* scroll = page->findChild<QScrollArea*>();
+
+    before->setFocus();
+    QStringList reached;
+    for (int step = 0; step < 6; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* card = qobject_cast<ToolCard*>(QApplication::focusWidget());
+        QVERIFY2(card, qPrintable(QStringLiteral("step %1 left the cards").arg(step)));
+        reached << card_title(card);
+        const QRect in_view(card->mapTo(scroll->viewport(), QPoint(0, 0)), card->size());
+        QVERIFY2(scroll->viewport()->rect().contains(in_view), qPrintable(reached.back()));
+    }
+    QCOMPARE(reached, QStringList({"Cheatsheets", "Query Snippets", "Base64 Encoder / Decoder",
+                                   "Hash Generator", "JSON Formatter", "Settings"}));
+    QVERIFY(scroll->verticalScrollBar()->value() > 0);
+
+    // A click on a card navigates without taking the focus.
+    before->setFocus();
+    QTest::mouseClick(page->findChildren<ToolCard*>().at(1), Qt::LeftButton);
+    QVERIFY(before->hasFocus());
+}
+
+void TestHomePage::keys_on_a_focused_card_navigate_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Return") << Qt::Key_Return;
+    QTest::newRow("keypad Enter") << Qt::Key_Enter;
+    QTest::newRow("Space") << Qt::Key_Space;
+}
+
+void TestHomePage::keys_on_a_focused_card_navigate()
+{
+    QFETCH(Qt::Key, key);
+    HomePage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QSignalSpy requested(&page, &HomePage::nav_requested);
+    QList<int> pages;
+    for (ToolCard* card : page.findChildren<ToolCard*>()) {
+        card->setFocus(Qt::TabFocusReason);
+        QVERIFY(card->hasFocus());
+        QTest::keyClick(card, key);
+        QCOMPARE(requested.count(), 1);
+        pages << requested.takeFirst().at(0).toInt();
+    }
+    QCOMPARE(pages, QList<int>({1, 5, 3, 3, 3, 4}));
+    // Other keys pass on.
+    QTest::keyClick(page.findChildren<ToolCard*>().at(0), Qt::Key_A);
+    QVERIFY(requested.isEmpty());
 }
 
 QTEST_MAIN(TestHomePage)

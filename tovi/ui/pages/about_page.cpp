@@ -11,7 +11,9 @@ QHBoxLayout* info_row(const QString& name, const QString& value)
 {
     auto* row = new QHBoxLayout;
     auto* name_label = new QLabel(name);
-    name_label->setFixedWidth(80);
+    // At least 80 pixels, and as wide as its text when the font needs more: never cut.
+    name_label->setMinimumWidth(80);
+    name_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(name_label);
     auto* value_label = new QLabel(value);
     value_label->setObjectName(QStringLiteral("card_title"));

@@ -3,6 +3,7 @@
 #include "database/manager.h"
 #include "ui/action_guard.h"
 #include "ui/pages/code_tab_stops.h"
+#include "ui/pages/elided_row_delegate.h"
 #include "ui/pages/filter_choice.h"
 #include "utils/console.h"
 #include "utils/theme_manager.h"
@@ -72,6 +73,7 @@ CheatsheetPage::CheatsheetPage()
     // Rows of one height are laid out without measuring each, which keeps a refill of
     // thousands of rows within a frame.
     results_list->setUniformItemSizes(true);
+    results_list->setItemDelegate(new ElidedRowDelegate(results_list));
     connect(results_list, &QListWidget::itemClicked, this,
             guarded(this, &CheatsheetPage::display_result));
     splitter->addWidget(results_list);

@@ -1,6 +1,7 @@
 #include "ui/pages/home_page.h"
 
 #include "ui/pages/tool_card.h"
+#include "ui/scroll_to_focus.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -35,6 +36,8 @@ HomePage::HomePage()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    // Tab goes straight to the entries, and a click on one leaves the focus where it was.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* container = new QWidget;
     container->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* grid = new QGridLayout(container);
@@ -62,6 +65,7 @@ HomePage::HomePage()
     }
 
     scroll->setWidget(container);
+    scroll_to_focus(scroll);
     layout->addWidget(scroll, 1); // the cards take the height; the stretch below keeps none
     layout->addStretch();
 }

@@ -1,6 +1,7 @@
 #include "ui/pages/list_detail_splitter.h"
 
 #include "ui/pages/code_tab_stops.h"
+#include "ui/pages/elided_row_delegate.h"
 
 #include <QListWidget>
 #include <QSplitter>
@@ -15,6 +16,7 @@ QSplitter* list_detail_splitter(QListWidget* list, QTextBrowser* detail)
     // Every row is one line of text. Without this the list measures the text of every row on
     // each refill, which alone takes over 100 ms for 10,000 rows.
     list->setUniformItemSizes(true);
+    list->setItemDelegate(new ElidedRowDelegate(list));
     splitter->addWidget(list);
     detail->setObjectName(QStringLiteral("tutorial_detail"));
     detail->setFrameShape(QFrame::NoFrame);

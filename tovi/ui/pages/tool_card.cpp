@@ -1,6 +1,7 @@
 #include "ui/pages/tool_card.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -9,6 +10,7 @@ ToolCard::ToolCard(const QString& title, const QString& description, const QStri
     setObjectName(QStringLiteral("tool_card"));
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(120);
+    setFocusPolicy(Qt::TabFocus);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(20, 15, 20, 15);
@@ -39,4 +41,14 @@ void ToolCard::mousePressEvent(QMouseEvent* event)
 {
     emit clicked();
     QFrame::mousePressEvent(event);
+}
+
+void ToolCard::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        emit clicked();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }

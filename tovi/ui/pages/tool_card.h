@@ -2,7 +2,8 @@
 
 #include <QFrame>
 
-// A clickable card that reacts on press, with any mouse button.
+// A clickable card that reacts on press, with any mouse button, and to Enter or Space while it
+// has the keyboard focus, which it takes from Tab only.
 class ToolCard : public QFrame {
     Q_OBJECT
 
@@ -15,4 +16,5 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
