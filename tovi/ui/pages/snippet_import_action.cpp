@@ -1,6 +1,7 @@
 #include "ui/pages/snippet_import_action.h"
 
 #include "database/manager.h"
+#include "ui/action_guard.h"
 #include "views/snippet_format.h"
 #include "views/snippet_import.h"
 
@@ -94,8 +95,8 @@ bool SnippetImportAction::eventFilter(QObject* watched, QEvent* event)
         drop->accept();
         // The drag's source waits for the drop to finish: the import and its message box come
         // after it, from the event loop.
-        QMetaObject::invokeMethod(
-            this, [this, path] { import_file(path); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, guarded([this, path] { import_file(path); }),
+                                  Qt::QueuedConnection);
         return true;
     }
     default:
