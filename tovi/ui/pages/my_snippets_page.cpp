@@ -4,12 +4,11 @@
 #include "ui/action_guard.h"
 #include "ui/pages/code_editor.h"
 #include "ui/pages/code_tab_stops.h"
+#include "ui/pages/snippet_export_dialog.h"
 #include "ui/pages/snippet_import_action.h"
-#include "utils/export_utils.h"
 #include "utils/theme_manager.h"
 #include "views/snippet_format.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -373,25 +372,7 @@ void MySnippetsPage::show_export_dialog()
             session.close();
         }))
         return;
-    if (snippets.empty()) {
-        QMessageBox::warning(this, QStringLiteral("No Data"),
-                             QStringLiteral("No snippets found to export!"));
-        return;
-    }
-    const std::vector<ExportRecord> records = export_records(snippets);
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Snippets"),
-                                                      QStringLiteral("my_snippets.json"),
-                                                      QStringLiteral("JSON (*.json);;CSV (*.csv)"));
-    if (path.isEmpty())
-        return;
-    const bool exported = path.endsWith(QLatin1String(".json"), Qt::CaseSensitive)
-                              ? export_to_json(records, path)
-                              : export_to_csv(records, path);
-    if (exported)
-        QMessageBox::information(this, QStringLiteral("Export Success"),
-                                 "Snippets exported to " + path);
-    else
-        QMessageBox::critical(this, QStringLiteral("Export Failed"), "Could not export to " + path);
+    run_export_dialog(this, snippets);
 }
 
 bool MySnippetsPage::with_database(const std::function<void()>& action)
