@@ -185,6 +185,12 @@ std::unique_ptr<Connection> open_database(const QString& path)
               RecordTable<QuerySnippet>::create_sql, RecordTable<GlossaryTerm>::create_sql,
               RecordTable<UserSnippet>::create_sql})
             connection->execute(sql);
+        // The draft is a safety net: a file that cannot take a new table (a read-only copy made
+        // before the draft existed) still opens, and the page simply keeps no draft in it.
+        try {
+            connection->execute(RecordTable<SnippetDraftRow>::create_sql);
+        } catch (const DatabaseError&) {
+        }
         return connection;
     } catch (const DatabaseError& error) {
         throw DatabaseError(QStringLiteral("cannot use the database %1: %2")

@@ -48,6 +48,19 @@ struct UserSnippet {
     Text created_at;
 };
 
+// The My Snippets form as it was last typed and not saved, kept so that a program that ends
+// without a chance to ask (killed, a power cut) loses nothing. At most one row, with id 1.
+struct SnippetDraftRow {
+    std::optional<qint64> id;
+    Text owner;              // the running program that wrote it
+    Text snippet_id;         // the stored snippet the form edits, in decimal; null for a new one
+    Text snippet_created_at; // that snippet's created_at, which tells it from a later one
+    Text title;
+    Text language;
+    Text code;
+    Text description;
+};
+
 // Table name, schema and column-to-field mapping of each record type; columns are listed
 // in table order after `id`.
 template <typename Record> struct RecordTable;
@@ -126,4 +139,28 @@ template <> struct RecordTable<UserSnippet> {
     static constexpr std::array fields{&UserSnippet::title, &UserSnippet::language,
                                        &UserSnippet::code, &UserSnippet::description,
                                        &UserSnippet::created_at};
+};
+
+template <> struct RecordTable<SnippetDraftRow> {
+    static constexpr const char* name = "snippet_draft";
+    static constexpr const char* create_sql = "CREATE TABLE IF NOT EXISTS snippet_draft (\n"
+                                              "\tid INTEGER NOT NULL,\n"
+                                              "\towner TEXT NOT NULL,\n"
+                                              "\tsnippet_id TEXT,\n"
+                                              "\tsnippet_created_at TEXT,\n"
+                                              "\ttitle TEXT NOT NULL,\n"
+                                              "\tlanguage TEXT NOT NULL,\n"
+                                              "\tcode TEXT NOT NULL,\n"
+                                              "\tdescription TEXT NOT NULL,\n"
+                                              "\tPRIMARY KEY (id)\n"
+                                              ")";
+    static constexpr std::array columns{"owner",    "snippet_id", "snippet_created_at", "title",
+                                        "language", "code",       "description"};
+    static constexpr std::array fields{&SnippetDraftRow::owner,
+                                       &SnippetDraftRow::snippet_id,
+                                       &SnippetDraftRow::snippet_created_at,
+                                       &SnippetDraftRow::title,
+                                       &SnippetDraftRow::language,
+                                       &SnippetDraftRow::code,
+                                       &SnippetDraftRow::description};
 };

@@ -5,6 +5,7 @@
 #include "ui/pages/about_page.h"
 #include "ui/pages/cheatsheet_page.h"
 #include "ui/pages/devtools_page.h"
+#include "ui/pages/draft_keeper.h"
 #include "ui/pages/glossary_page.h"
 #include "ui/pages/home_page.h"
 #include "ui/pages/my_snippets_page.h"
@@ -80,6 +81,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    my_snippets_page->draft_keeper->forget();
     event->accept();
 }
 

@@ -43,6 +43,8 @@ public:
 
     // The stored snippet the form edits; empty for one that has not been saved yet.
     const std::optional<qint64>& id() const { return current_id; }
+    // When the snippet the form edits was created; empty for a new one.
+    const Text& created_at() const { return row.created_at; }
     // The row with this id, or nothing. Throws DatabaseError; the form's state stays as it was.
     static std::optional<UserSnippet> fetch(qint64 id);
     // Makes `row` the snippet the form edits, `shown` being what the boxes hold after loading it.

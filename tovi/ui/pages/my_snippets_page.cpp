@@ -4,6 +4,7 @@
 #include "ui/action_guard.h"
 #include "ui/pages/code_editor.h"
 #include "ui/pages/code_tab_stops.h"
+#include "ui/pages/draft_keeper.h"
 #include "ui/pages/snippet_export_dialog.h"
 #include "ui/pages/snippet_import_action.h"
 #include "utils/theme_manager.h"
@@ -39,6 +40,7 @@ QPushButton* make_button(const QString& text, int minimum_height)
 MySnippetsPage::MySnippetsPage()
 {
     init_ui();
+    draft_keeper = new DraftKeeper(this);
     load_snippets();
 }
 
@@ -279,6 +281,7 @@ bool MySnippetsPage::store_form()
         case SnippetForm::SaveResult::saved:
             // The snippet is stored even when the list cannot be read back just now.
             with_database([this] { load_snippets(); });
+            draft_keeper->keep_now();
             QMessageBox::information(this, QStringLiteral("Success"),
                                      QStringLiteral("Snippet saved successfully!"));
             return true;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+class DraftKeeper;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -66,8 +67,12 @@ public:
     QTextEdit* desc_input;
     QPushButton* btn_delete;
     QPushButton* btn_save;
+    // Keeps the unsaved form in the database while the user types; offers one left behind.
+    DraftKeeper* draft_keeper;
 
 private:
+    friend class DraftKeeper;
+
     // Runs one action against the database. A failure (a locked or read-only file, a full disk)
     // abandons the action with nothing of it committed and is shown with SQLite's message; the
     // form keeps what the user typed. True when the action ran to its end.
