@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <sys/resource.h>
 
 // Captures what the program writes to standard output (file descriptor 1), or to another file
@@ -67,3 +68,8 @@ private:
     rlimit saved{};
     void (*saved_handler)(int);
 };
+
+// Runs `job` in a child process that holds no privileges, so a folder of mode 0555 or a file of
+// mode 0000 refuses it even when the tests run as root. Returns the child's exit status: 1 when
+// `job` returned true.
+int run_unprivileged(const std::function<bool()>& job);

@@ -34,23 +34,6 @@ Exporter exporter_for(const QString& format)
 {
     return format == QLatin1String("json") ? &export_to_json : &export_to_csv;
 }
-
-// Runs `job` in a child process that holds no privileges, so a folder of mode 0555 refuses it
-// even when the tests run as root. Returns the child's exit status: 1 when `job` returned true.
-int run_unprivileged(const std::function<bool()>& job)
-{
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(3);
-        _exit(job() ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void write_bytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

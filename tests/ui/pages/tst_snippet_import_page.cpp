@@ -1,4 +1,5 @@
 #include "database/manager.h"
+#include "support/modal_answerer.h"
 #include "support/test_support.h"
 #include "ui/pages/my_snippets_page.h"
 #include "utils/theme_manager.h"
@@ -20,44 +21,6 @@
 #include <memory>
 
 namespace {
-
-// Answers each modal dialog as it opens with the next queued answer (Escape when none is left)
-// and records message boxes as "icon|title|text".
-class ModalAnswerer : public QObject {
-public:
-    using Answer = std::function<void(QWidget*)>;
-
-    explicit ModalAnswerer(QList<Answer> answers = {}) : answers(std::move(answers))
-    {
-        connect(&timer, &QTimer::timeout, this, &ModalAnswerer::poll);
-        timer.start(5);
-    }
-
-    QStringList seen;
-
-private:
-    void poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == answered)
-            return;
-        answered = modal;
-        if (const auto* box = qobject_cast<QMessageBox*>(modal)) {
-            static const char* icons[] = {"none", "information", "warning", "critical", "question"};
-            seen << QStringLiteral("%1|%2|%3")
-                        .arg(QLatin1String(icons[box->icon()]), box->windowTitle(), box->text());
-        }
-        const Answer answer =
-            answers.isEmpty()
-                ? Answer([](QWidget* widget) { QTest::keyClick(widget, Qt::Key_Escape); })
-                : answers.takeFirst();
-        QTimer::singleShot(0, modal, [answer, modal] { answer(modal); });
-    }
-
-    QList<Answer> answers;
-    QPointer<QWidget> answered;
-    QTimer timer;
-};
 
 // Types `path` into the open dialog's name box and presses Open, as the user would.
 ModalAnswerer::Answer open_file(const QString& path)
