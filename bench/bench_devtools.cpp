@@ -16,6 +16,7 @@
 // Page rows: the page's own buttons on 10 MB, in a child process, with the time of each step;
 // page_shown rows show the page (offscreen) and time the click up to the result's first paint
 // and to the end of its layout.
+#include "process_figures.h"
 #include "ui/pages/devtools_page.h"
 #include "utils/base64.h"
 #include "utils/digest.h"
@@ -339,18 +340,6 @@ struct PageFigures {
     double read = 0, work = 0, to_qstring = 0, insert = 0, layout = 0;
     double first_paint = 0, laid_out = 0; // shown page only, from the click
 };
-
-// Notes the paint events a widget receives.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        painted = painted || event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 // Processor time of this (single-threaded) child: on a machine shared with other work, wall-clock
 // time would measure the neighbours.
 struct Clock {
@@ -367,18 +356,6 @@ double seconds_since(double begin)
 {
     return Clock::now() - begin;
 }
-
-// A field of /proc/self/status in KiB.
-double status_kib(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::strlen(field)));
-    return 0;
-}
-
 std::string page_input(PageJob job, bool shown)
 {
     switch (job) {

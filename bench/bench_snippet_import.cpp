@@ -3,6 +3,7 @@
 // CSV. Reports the file's size and the import's peak memory above what the process held before;
 // the first import is also checked to export again to the same bytes.
 #include "database/manager.h"
+#include "process_figures.h"
 #include "qt_bench_main.h"
 #include "utils/export_utils.h"
 #include "views/snippet_import.h"
@@ -45,20 +46,6 @@ std::vector<UserSnippet> odd_snippets()
     }
     return snippets;
 }
-
-// Resident memory in KiB from /proc/self/status: "VmRSS" now or "VmHWM" at its peak.
-long status_kib(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string name; status >> name;) {
-        long value = 0;
-        if (name == key + ':' && status >> value)
-            return value;
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-
 // Lets VmHWM start again from the present resident size.
 void reset_peak()
 {
@@ -101,13 +88,13 @@ void import(benchmark::State& state, const char* format, bool again)
             database = std::make_unique<DatabaseManager>();
         }
         reset_peak();
-        const long before = status_kib("VmRSS");
+        const long before = static_cast<long>(status_kib("VmRSS:"));
         state.ResumeTiming();
         ::Session session = database->get_session();
         outcome = import_snippet_file(session, path, QStringLiteral("2025-01-01T00:00:00"));
         session.close();
         state.PauseTiming();
-        peak = std::max(peak, status_kib("VmHWM") - before);
+        peak = std::max(peak, static_cast<long>(status_kib("VmHWM:")) - before);
         state.ResumeTiming();
     }
     if (outcome.imported + outcome.already_present != snippet_count)

@@ -8,6 +8,7 @@
 //   tovi_devtools_big_input format|encode|decode <megabytes>
 //
 // The JSON is minified, one line; Encode takes it as text; Decode takes its Base64, one line.
+#include "process_figures.h"
 #include "ui/pages/devtools_page.h"
 #include "utils/base64.h"
 
@@ -32,29 +33,7 @@ double cpu_seconds()
     timespec time{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
-}
-
-double status_mib(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::strlen(field))) / 1024;
-    return 0;
-}
-
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        painted = painted || event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-// Minified records of the kind an API returns, on one line.
+} // Minified records of the kind an API returns, on one line.
 QString minified_json(double megabytes)
 {
     const QString record = QStringLiteral(
@@ -121,7 +100,7 @@ int main(int argc, char** argv)
     longest_turn(box);
 
     std::ofstream("/proc/self/clear_refs") << "5"; // restarts the peak resident set
-    const double before = status_mib("VmRSS:");
+    const double before = status_kib("VmRSS:") / 1024;
     begin = cpu_seconds();
     if (job == "format")
         page.format_json();
@@ -131,7 +110,7 @@ int main(int argc, char** argv)
         page.base64_decode();
     const double click = seconds_until_painted(output, begin);
     const double blocked = longest_turn(output);
-    const double peak = status_mib("VmHWM:") - before;
+    const double peak = status_kib("VmHWM:") / 1024 - before;
     QScrollBar* bar = output->verticalScrollBar();
     bar->setValue(bar->maximum());
     const bool end_shown =
