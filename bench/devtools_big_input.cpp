@@ -12,13 +12,16 @@
 #include "ui/pages/devtools_page.h"
 #include "utils/base64.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -55,21 +58,36 @@ double seconds_until_painted(QTextEdit* box, double begin)
     return cpu_seconds() - begin;
 }
 
-// Runs the event loop while Qt lays out the rest in the background, until the document's
-// height stops growing over a stretch of idle turns, and returns the longest single turn.
+// Runs the event loop while Qt lays out the rest in the background, until the last paragraph
+// is laid out and the scroll range has then not changed for half a second, and returns the
+// longest single turn. Asking the document for its size would lay out all of it at once.
 double longest_turn(QTextEdit* box)
 {
+    QTimer tick; // wakes the loop when nothing else does
+    tick.start(20);
     double longest = 0;
-    qreal height = -1;
-    for (int idle = 0; idle < 50;) {
+    int range = -1;
+    for (int idle = 0; idle < 25;) {
         const double begin = cpu_seconds();
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         longest = std::max(longest, cpu_seconds() - begin);
-        const qreal now = box->document()->documentLayout()->documentSize().height();
-        idle = now == height ? idle + 1 : 0;
-        height = now;
+        const int now = box->verticalScrollBar()->maximum();
+        const bool laid_out = box->document()->lastBlock().layout()->lineCount() > 0;
+        idle = laid_out && now == range ? idle + 1 : 0;
+        range = now;
     }
     return longest;
+}
+
+// Scrolls to the end and tells whether the text's last character is then in view.
+bool end_shown(QTextEdit* box)
+{
+    QScrollBar* bar = box->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    QTextCursor end(box->document());
+    end.movePosition(QTextCursor::End);
+    return box->viewport()->rect().intersects(box->cursorRect(end));
 }
 
 } // namespace
@@ -111,12 +129,6 @@ int main(int argc, char** argv)
     const double click = seconds_until_painted(output, begin);
     const double blocked = longest_turn(output);
     const double peak = status_kib("VmHWM:") / 1024 - before;
-    QScrollBar* bar = output->verticalScrollBar();
-    bar->setValue(bar->maximum());
-    const bool end_shown =
-        output->cursorForPosition(QPoint(5, output->viewport()->height() - 5)).block().next() ==
-            QTextBlock() ||
-        bar->maximum() == 0;
-    std::printf("%.3f %.3f %.3f %.1f %d\n", paste, click, blocked, peak, end_shown ? 1 : 0);
+    std::printf("%.3f %.3f %.3f %.1f %d\n", paste, click, blocked, peak, end_shown(output) ? 1 : 0);
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "ui/pages/devtools_page.h"
 
 #include "ui/action_guard.h"
-#include "ui/pages/code_tab_stops.h"
 #include "utils/base64.h"
 #include "utils/digest.h"
 #include "utils/json.h"
@@ -13,9 +12,7 @@
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTabWidget>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,57 +46,6 @@ QString from_utf8(const std::string& text)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-}
-
-// A text box that wraps anywhere. The default wrapping looks for word boundaries first and
-// takes quadratic time on a long run without any, such as Base64 or a line of brackets. Qt lays
-// out and shapes a paragraph whole before it paints any of it, and pasted JSON or Base64 is one
-// paragraph of megabytes: without shaping where the script does not need it (Latin letters,
-// digits, punctuation), about twice as fast.
-QTextEdit* make_text_box()
-{
-    auto* box = new QTextEdit;
-    box->setWordWrapMode(QTextOption::WrapAnywhere);
-    // Only the strategy is set, so the box still follows the application's font.
-    QFont font;
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    box->setFont(font);
-    keep_code_tab_stops(box, CodeFont::view);
-    return box;
-}
-
-// Replaces the whole text as a single edit, so one undo brings the previous text back. The new
-// text takes the box's default format, not the colour or heading of rich text pasted before.
-// A shown box lays out an edited range at once, which on hundreds of thousands of lines stalls
-// the window for minutes; with the page size taken away during the edit, restoring it starts
-// the layout afresh, a screenful at once and the rest in the background. A hidden box is laid
-// out when it is shown.
-void replace_text_undoably(QTextEdit* box, const QString& text)
-{
-    QTextDocument* document = box->document();
-    const QSizeF page_size = document->pageSize();
-    const bool shown = box->isVisible();
-    if (shown)
-        document->setPageSize(QSizeF());
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    cursor.setBlockFormat(QTextBlockFormat());
-    cursor.setBlockCharFormat(QTextCharFormat());
-    cursor.insertText(text, QTextCharFormat());
-    cursor.endEditBlock();
-    if (shown)
-        document->setPageSize(page_size);
-}
-
-// Replaces the text of an output box. QTextEdit::setPlainText also applies the insertion format
-// to all of it and brings the cursor into view, which lays out the cursor's paragraph at once:
-// on a Base64 line of megabytes, four times the time and more than twice the memory of the
-// document's own replacement.
-void show_text(QTextEdit* box, const QString& text)
-{
-    box->document()->setPlainText(text);
 }
 
 // Shows what `make_result` returns, or says so when memory runs out on the way; the input and
@@ -140,7 +86,7 @@ QWidget* DevToolsPage::create_base64_tab()
     auto* layout = new QVBoxLayout(tab);
 
     layout->addWidget(new QLabel(QStringLiteral("Input:")));
-    b64_input = make_text_box();
+    b64_input = new ToolTextBox;
     b64_input->setPlaceholderText(QStringLiteral("Enter text here..."));
     layout->addWidget(b64_input);
 
@@ -156,7 +102,7 @@ QWidget* DevToolsPage::create_base64_tab()
     layout->addLayout(buttons);
 
     layout->addWidget(new QLabel(QStringLiteral("Output:")));
-    b64_output = make_text_box();
+    b64_output = new ToolTextBox;
     b64_output->setReadOnly(true);
     layout->addWidget(b64_output);
     return tab;
@@ -167,7 +113,7 @@ QWidget* DevToolsPage::create_json_tab()
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
 
-    json_io = make_text_box();
+    json_io = new ToolTextBox;
     json_io->setPlaceholderText(QStringLiteral("Paste JSON here..."));
     layout->addWidget(json_io);
 
@@ -183,7 +129,7 @@ QWidget* DevToolsPage::create_hash_tab()
     auto* layout = new QVBoxLayout(tab);
 
     layout->addWidget(new QLabel(QStringLiteral("Input:")));
-    hash_input = make_text_box();
+    hash_input = new ToolTextBox;
     layout->addWidget(hash_input);
 
     hash_algo = new QComboBox;
@@ -204,7 +150,7 @@ QWidget* DevToolsPage::create_hash_tab()
 void DevToolsPage::base64_encode()
 {
     show_or_report([this] { return from_ascii(encode_base64(view_of(utf8_of(b64_input)))); },
-                   [this](const QString& result) { show_text(b64_output, result); });
+                   [this](const QString& result) { b64_output->show_text(result); });
 }
 
 void DevToolsPage::base64_decode()
@@ -214,7 +160,7 @@ void DevToolsPage::base64_decode()
             const std::optional<std::string> text = decode_base64_text(view_of(utf8_of(b64_input)));
             return text ? from_utf8(*text) : QStringLiteral("Invalid Base64");
         },
-        [this](const QString& result) { show_text(b64_output, result); });
+        [this](const QString& result) { b64_output->show_text(result); });
 }
 
 void DevToolsPage::format_json()
@@ -235,7 +181,7 @@ void DevToolsPage::format_json()
             }
             return from_ascii(printed);
         },
-        [this](const QString& result) { replace_text_undoably(json_io, result); });
+        [this](const QString& result) { json_io->replace_text_undoably(result); });
 }
 
 void DevToolsPage::generate_hash()

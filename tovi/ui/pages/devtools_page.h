@@ -1,11 +1,12 @@
 #pragma once
 
+#include "ui/pages/tool_text_box.h"
+
 #include <QWidget>
 
 class QComboBox;
 class QLineEdit;
 class QTabWidget;
-class QTextEdit;
 
 // Base64, JSON formatting and hashing of the text in the page's own boxes. Results appear only
 // when a button is pressed.
@@ -21,10 +22,10 @@ public:
     void generate_hash();
 
     QTabWidget* tabs;
-    QTextEdit* b64_input;
-    QTextEdit* b64_output;
-    QTextEdit* json_io;
-    QTextEdit* hash_input;
+    ToolTextBox* b64_input;
+    ToolTextBox* b64_output;
+    ToolTextBox* json_io;
+    ToolTextBox* hash_input;
     QComboBox* hash_algo;
     QLineEdit* hash_output;
 

@@ -1,0 +1,131 @@
+#include "ui/pages/tool_text_box.h"
+
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+
+// What a user sees after the text arrived: laid out at the box's width, the scroll bar there
+// exactly when the text is taller than the box, the bar's policy as before.
+void check_laid_out(ToolTextBox& box)
+{
+    QCOMPARE(box.document()->pageSize().width(), qreal(box.viewport()->width()));
+    QCOMPARE(box.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    const bool taller = box.document()->size().height() > box.viewport()->height();
+    QCOMPARE(box.verticalScrollBar()->isVisible(), taller);
+}
+
+} // namespace
+
+class TestToolTextBox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void paste_data();
+    void paste();
+    void replace_text_undoably();
+    void show_text();
+    void hidden_box_takes_text_as_well();
+
+private:
+    std::unique_ptr<ToolTextBox> box;
+};
+
+void TestToolTextBox::init()
+{
+    box = std::make_unique<ToolTextBox>();
+    box->resize(500, 300);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+}
+
+void TestToolTextBox::cleanup()
+{
+    box.reset();
+}
+
+void TestToolTextBox::paste_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("from_menu");
+    const QString long_line(200'000, 'x');
+    QTest::newRow("a word") << QStringLiteral("hello") << false;
+    QTest::newRow("one line that just fits") << QString(20, 'x') << false;
+    QTest::newRow("one line of 200,000 characters") << long_line << false;
+    QTest::newRow("the same from the context menu") << long_line << true;
+    QTest::newRow("5,000 lines from the context menu")
+        << QStringLiteral("line\n").repeated(5'000) << true;
+}
+
+// The text arrives exactly, the box ends up as a plain QTextEdit would show it, with the cursor
+// at the end of the paste in view, and one undo takes the paste back.
+void TestToolTextBox::paste()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, from_menu);
+    box->setPlainText(QStringLiteral("before "));
+    box->moveCursor(QTextCursor::End);
+    QGuiApplication::clipboard()->setText(text);
+    if (from_menu)
+        box->paste(); // what the context menu's Paste calls
+    else
+        QTest::keyClick(box.get(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(box->toPlainText() == "before " + text);
+    check_laid_out(*box);
+    QVERIFY(box->viewport()->rect().intersects(box->cursorRect()));
+
+    QTest::keyClick(box.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->toPlainText(), QStringLiteral("before "));
+    check_laid_out(*box);
+}
+
+void TestToolTextBox::replace_text_undoably()
+{
+    const QString long_line(200'000, 'y');
+    box->setPlainText(QStringLiteral("typed"));
+    box->replace_text_undoably(long_line);
+    QVERIFY(box->toPlainText() == long_line);
+    check_laid_out(*box);
+
+    box->replace_text_undoably(QStringLiteral("short"));
+    QCOMPARE(box->toPlainText(), QStringLiteral("short"));
+    check_laid_out(*box);
+
+    QTest::keyClick(box.get(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(box->toPlainText() == long_line);
+    QTest::keyClick(box.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->toPlainText(), QStringLiteral("typed"));
+}
+
+void TestToolTextBox::show_text()
+{
+    box->setReadOnly(true);
+    const QString long_line(200'000, 'z');
+    box->show_text(long_line);
+    QVERIFY(box->toPlainText() == long_line);
+    check_laid_out(*box);
+    QVERIFY(!box->document()->isUndoAvailable());
+
+    box->show_text(QString());
+    QCOMPARE(box->toPlainText(), QString());
+    check_laid_out(*box);
+}
+
+void TestToolTextBox::hidden_box_takes_text_as_well()
+{
+    ToolTextBox hidden;
+    hidden.replace_text_undoably(QStringLiteral("a"));
+    hidden.show_text(QStringLiteral("b"));
+    QCOMPARE(hidden.toPlainText(), QStringLiteral("b"));
+    hidden.resize(400, 200);
+    hidden.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hidden));
+    check_laid_out(hidden);
+}
+
+QTEST_MAIN(TestToolTextBox)
+#include "tst_tool_text_box.moc"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QTextEdit>
+
+// A text box of the developer tools, built for pasted megabytes on one line: it wraps anywhere,
+// skips shaping where the script needs none, and takes a large text in with a single layout of
+// it. Qt lays out a paragraph whole, about half a second per megabyte of one line, and a shown
+// box would do so up to three times for one paste: for the edit, for the new page size, and
+// again when the vertical scroll bar appears.
+class ToolTextBox : public QTextEdit {
+public:
+    ToolTextBox();
+
+    // Replaces the whole text as a single edit, so one undo brings the previous text back. The
+    // new text takes the box's default format, not the colour or heading of rich text pasted
+    // before.
+    void replace_text_undoably(const QString& text);
+
+    // Replaces the text of an output box, leaving no undo step.
+    void show_text(const QString& text);
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    template <typename Edit> void edit_with_one_layout(Edit edit);
+};
