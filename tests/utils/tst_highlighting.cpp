@@ -175,6 +175,7 @@ private slots:
     void long_lines_are_not_coloured_data();
     void long_lines_are_not_coloured();
     void markdown_blocks_share_one_budget();
+    void shipped_texts_fit_the_budget();
     void lone_carriage_returns_break_lines_data();
     void lone_carriage_returns_break_lines();
     void code_the_engine_gives_up_on_is_not_coloured();
@@ -419,6 +420,13 @@ void TestHighlighting::long_lines_are_not_coloured_data()
     const QString short_line = QStringLiteral("let total = compute(a, b) + offset; // note\n");
     QTest::newRow("400 short lines") << short_line.repeated(400) << true;
     QTest::newRow("5000 short lines") << short_line.repeated(5000) << false;
+    // Names cost the square of their length again in some languages' rules.
+    const QString long_name = QStringLiteral("let ") + QString(200, QLatin1Char('a')) + ";\n";
+    QTest::newRow("a name of 200 letters") << long_name << true;
+    QTest::newRow("twenty names of 200 letters") << long_name.repeated(20) << false;
+    QTest::newRow("twenty names of 200 letters and dots")
+        << QString(long_name).replace(QStringLiteral("aa"), QStringLiteral("a.")).repeated(20)
+        << false;
 }
 
 // Highlighting costs the square of each line's length (seconds for a line of 10 KB or a few
@@ -454,6 +462,31 @@ void TestHighlighting::markdown_blocks_share_one_budget()
     QCOMPARE(html.count(coloured), 1);
     QCOMPARE(html.count(plain), 1);
     QVERIFY(html.indexOf(coloured) < html.indexOf(plain));
+}
+
+// Every tutorial (all its code blocks share one budget) and every query snippet is shown
+// coloured, with room to spare for texts of the same kind.
+void TestHighlighting::shipped_texts_fit_the_budget()
+{
+    const auto records = [](const char* file) {
+        return QJsonDocument::fromJson(read_file(get_resource_path(QString::fromLatin1(file))))
+            .array();
+    };
+    const QRegularExpression fence(QStringLiteral("```\\w*\\n(.*?)```"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    qint64 costliest = 0;
+    for (const QJsonValue& tutorial : records("language_cheatsheet.json")) {
+        const QString content = tutorial.toObject().value(QStringLiteral("content")).toString();
+        qint64 cost = 0;
+        for (auto it = fence.globalMatch(content); it.hasNext();)
+            cost += highlight_cost(it.next().captured(1));
+        costliest = std::max(costliest, cost);
+    }
+    for (const QJsonValue& snippet : records("queries_snippets.json"))
+        costliest = std::max(
+            costliest,
+            highlight_cost(snippet.toObject().value(QStringLiteral("code_example")).toString()));
+    QVERIFY2(costliest * 4 < highlight_budget, QByteArray::number(costliest));
 }
 
 void TestHighlighting::lone_carriage_returns_break_lines_data()

@@ -25,6 +25,40 @@
 #include <vector>
 #endif
 
+// Lines end where the fragment writer ends them: at LF, CR LF or a lone CR.
+qint64 highlight_cost(const QString& code)
+{
+    qint64 cost = 0;
+    qsizetype length = 0;
+    qsizetype word = 0;
+    const auto end_word = [&] {
+        if (word > long_word)
+            cost += long_word_weight * word * word;
+        word = 0;
+    };
+    const auto end_line = [&] {
+        end_word();
+        cost += length > max_highlighted_line ? highlight_budget + 1 : length * (length + 64);
+        length = 0;
+    };
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < code.size() && code[i + 1] == u'\n')
+                ++i;
+            end_line();
+            continue;
+        }
+        ++length;
+        if (c.isLetterOrNumber() || c == u'_' || c == u'.')
+            ++word;
+        else
+            end_word();
+    }
+    end_line();
+    return cost;
+}
+
 namespace {
 
 // Turns pieces of code into fragments in one colour scheme. Made anew by every adapter call, so
@@ -77,39 +111,6 @@ std::string language_file(srchilite::LangMap& map, const QString& folder, const 
     if (QFileInfo::exists(own))
         return native_path(own);
     return srchilite::Settings::getDefaultDataDir() + '/' + file;
-}
-
-// Source-highlight searches every rule of a language from every token of a line to the line's
-// end, so its time grows with the square of each line's length, and each token costs about as
-// much as searching 64 characters. A text whose lines cost more than the budget in all (on the
-// slowest definitions and code measured, rust, c, git and redis, about 150 ms), or that holds a
-// line longer than the cap, is shown in the plain-text lexer, which has no rules, so a click never
-// freezes the window. The longest shipped tutorial costs under a sixth of the budget.
-constexpr qint64 highlight_budget = 3'000'000;
-constexpr qsizetype max_highlighted_line = 1000;
-
-// What highlighting `code` costs against the budget; beyond it for a line over the cap. Lines end
-// where the fragment writer ends them: at LF, CR LF or a lone CR.
-qint64 highlight_cost(const QString& code)
-{
-    qint64 cost = 0;
-    qsizetype length = 0;
-    const auto end_line = [&] {
-        cost += length > max_highlighted_line ? highlight_budget + 1 : length * (length + 64);
-        length = 0;
-    };
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code[i];
-        if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < code.size() && code[i + 1] == u'\n')
-                ++i;
-            end_line();
-        } else {
-            ++length;
-        }
-    }
-    end_line();
-    return cost;
 }
 
 CodeFormatter make_code_formatter(const QString& style)
