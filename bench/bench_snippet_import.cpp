@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 
@@ -46,9 +47,11 @@ std::vector<UserSnippet> odd_snippets()
     }
     return snippets;
 }
-// Lets VmHWM start again from the present resident size.
+// Lets VmHWM start again from the present resident size, after the allocator has given back
+// what the last import freed: memory it kept would be reused unseen by the next one.
 void reset_peak()
 {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 

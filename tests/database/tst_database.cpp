@@ -78,6 +78,7 @@ private slots:
     void reseed_rolls_back_when_clearing_fails();
     void commit_is_all_or_nothing();
     void close_discards_uncommitted_work();
+    void written_steps_stay_in_the_transaction();
     void long_texts_are_stored_whole();
     void substring_filter_data();
     void substring_filter();
@@ -526,6 +527,43 @@ void TestDatabase::close_discards_uncommitted_work()
     session.rollback();
     session.commit();
     QCOMPARE(session.count<GlossaryTerm>(), 0);
+}
+
+// Steps written early are still one transaction with the rest: a rollback, or a failure in a
+// later write, drops them too; another connection sees nothing before the commit.
+void TestDatabase::written_steps_stay_in_the_transaction()
+{
+    Sandbox sandbox;
+    DatabaseManager manager;
+    const auto add = [](Session& session, const char* title) {
+        session.add(
+            UserSnippet{std::nullopt, title, std::nullopt, "c", std::nullopt, std::nullopt});
+    };
+    Session session = manager.get_session();
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, session.write_staged());
+    session.begin_write();
+    add(session, "written early");
+    session.write_staged();
+    session.rollback();
+    QCOMPARE(session.count<UserSnippet>(), 0);
+
+    session.begin_write();
+    add(session, "written early");
+    session.write_staged();
+    session.add(UserSnippet{std::nullopt, std::nullopt, std::nullopt, "no title", std::nullopt,
+                            std::nullopt});
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, session.write_staged());
+    QCOMPARE(session.count<UserSnippet>(), 0);
+
+    Connection other_connection(manager.database_path());
+    Session other(other_connection);
+    session.begin_write();
+    add(session, "first");
+    session.write_staged();
+    QCOMPARE(other.count<UserSnippet>(), 0);
+    add(session, "second");
+    session.commit();
+    QCOMPARE(other.count<UserSnippet>(), 2);
 }
 
 void TestDatabase::long_texts_are_stored_whole()

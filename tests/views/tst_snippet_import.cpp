@@ -174,6 +174,25 @@ void TestSnippetImport::refuses_malformed_files_data()
     QTest::newRow("json: 1,001 levels")
         << "json" << QByteArray(1001, '[') + QByteArray(1001, ']')
         << "Line 1: arrays and objects nest too deeply (column 1001)";
+    // Faults after more records than one batch holds: those before it were stored already.
+    QByteArray many_json = "[\n";
+    QByteArray many_csv = "title,code\r\n";
+    for (int i = 0; i < 2500; ++i) {
+        many_json += R"({"title": "t)" + QByteArray::number(i) + R"(", "code": "c"},)" + '\n';
+        many_csv += 't' + QByteArray::number(i) + ",c\r\n";
+    }
+    QTest::newRow("json: a fault after 2,500 records")
+        << "json" << QByteArray(many_json + "{]")
+        << "Line 2502: expected a name in double quotes (column 2)";
+    QTest::newRow("csv: a fault after 2,500 rows")
+        << "csv" << QByteArray(many_csv + "t,c,d\r\n")
+        << "Line 2502: 3 fields where the header names 2";
+    QTest::newRow("csv: an empty line between rows")
+        << "csv" << QByteArray("title,code\r\nt,c\r\n\r\n\r\nu,d\r\n")
+        << "Line 3: 1 fields where the header names 2";
+    QTest::newRow("csv: an empty line before the header")
+        << "csv" << QByteArray("\r\ntitle,code\r\nt,c\r\n")
+        << "Line 1: the header names no \"title\" column";
     QTest::newRow("json: byte-order mark in the middle")
         << "json" << QByteArray("[" + ok + ",\xEF\xBB\xBF" + ok + "]")
         << "Line 1: expected a value (column 30)";

@@ -1,5 +1,6 @@
 #include "database/session.h"
 
+#include <stdexcept>
 #include <utility>
 
 Session::Session(Connection& connection) : connection(&connection)
@@ -44,6 +45,22 @@ void Session::set_lock_wait(int milliseconds)
 {
     connection->set_lock_wait(milliseconds);
     lock_wait_changed = true;
+}
+
+void Session::write_staged()
+{
+    if (!in_transaction)
+        throw std::logic_error("write_staged() needs begin_write() first");
+    std::vector<Step> steps;
+    steps.swap(staged);
+    try {
+        for (const Step& step : steps)
+            step(*connection);
+    } catch (...) {
+        in_transaction = false;
+        roll_back(*connection);
+        throw;
+    }
 }
 
 void Session::commit()

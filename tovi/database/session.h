@@ -64,6 +64,10 @@ public:
     // the session closes. Reads made on a keystroke use it, so a locked file never stalls typing.
     void set_lock_wait(int milliseconds);
 
+    // Writes what is staged so far inside the transaction begin_write() opened, so that the
+    // text it was staged from may go; commit() writes the rest. On failure rolls everything back
+    // and rethrows.
+    void write_staged();
     // Writes everything staged in one transaction; on failure rolls it all back and rethrows.
     void commit();
     // Discards everything staged, and ends a transaction begun by begin_write().

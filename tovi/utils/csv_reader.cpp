@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -25,12 +26,10 @@ class CsvReader {
 public:
     explicit CsvReader(std::string_view text) : pos(text.data()), end(text.data() + text.size()) {}
 
-    std::vector<CsvRow> rows()
+    void rows(const std::function<void(CsvRow&&)>& row)
     {
-        std::vector<CsvRow> rows;
         while (pos != end)
-            rows.push_back(read_row());
-        return rows;
+            row(read_row());
     }
 
 private:
@@ -123,9 +122,16 @@ private:
 
 } // namespace
 
-std::vector<CsvRow> read_csv(std::string_view text)
+void read_csv(std::string_view text, const std::function<void(CsvRow&&)>& row)
 {
     if (text.starts_with(byte_order_mark))
         text.remove_prefix(byte_order_mark.size());
-    return CsvReader(text).rows();
+    CsvReader(text).rows(row);
+}
+
+std::vector<CsvRow> read_csv(std::string_view text)
+{
+    std::vector<CsvRow> rows;
+    read_csv(text, [&rows](CsvRow&& row) { rows.push_back(std::move(row)); });
+    return rows;
 }

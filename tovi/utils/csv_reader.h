@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,3 +30,7 @@ struct CsvRow {
 // number of fields; the caller checks them against the header. An empty line is a row of one empty
 // field, as the writer writes it.
 std::vector<CsvRow> read_csv(std::string_view text);
+
+// The same, handing each row to `row` as soon as it is read; an exception from `row` ends the
+// reading. The rows before a fault have been handed on when CsvError is thrown.
+void read_csv(std::string_view text, const std::function<void(CsvRow&&)>& row);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -63,6 +64,12 @@ struct JsonMember {
 // Parses exactly one JSON value from UTF-8 text. Throws JsonError with a description that
 // names the position of the fault.
 JsonValue parse_json(std::string_view text);
+
+// Reads a text as parse_json does and, when its value is an array, hands each element to
+// `element` as soon as it is read, so that a long array is never held whole; an exception from
+// `element` ends the reading. Returns false, having called nothing, when the value is not an
+// array. Throws JsonError like parse_json, after the elements before the fault were handed on.
+bool parse_json_array(std::string_view text, const std::function<void(JsonValue&&)>& element);
 
 // Writes `value` in the program's JSON text layout: pure ASCII, four-space indentation,
 // no line break after the last character. Throws JsonError when a string is not valid UTF-8.

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -54,10 +55,26 @@ public:
     {
         skip_whitespace();
         JsonValue value = parse_value(0);
-        skip_whitespace();
-        if (pos != end)
-            fail("unexpected text after the value");
+        expect_end();
         return value;
+    }
+
+    bool parse_array_elements(const std::function<void(JsonValue&&)>& element)
+    {
+        skip_whitespace();
+        if (pos == end || *pos != '[') {
+            parse_document();
+            return false;
+        }
+        enter(1);
+        if (pos != end && *pos == ']')
+            ++pos;
+        else
+            do
+                element(parse_value(1));
+            while (next_element(']'));
+        expect_end();
+        return true;
     }
 
 private:
@@ -73,6 +90,13 @@ private:
         }
         throw JsonError(std::string(what) + " at line " + std::to_string(line) + ", column " +
                         std::to_string(pos - line_start + 1));
+    }
+
+    void expect_end()
+    {
+        skip_whitespace();
+        if (pos != end)
+            fail("unexpected text after the value");
     }
 
     void skip_whitespace()
@@ -379,4 +403,9 @@ private:
 JsonValue parse_json(std::string_view text)
 {
     return Parser(text).parse_document();
+}
+
+bool parse_json_array(std::string_view text, const std::function<void(JsonValue&&)>& element)
+{
+    return Parser(text).parse_array_elements(element);
 }

@@ -1,5 +1,6 @@
 #include "views/snippet_import.h"
 
+#include "utils/batch_pipe.h"
 #include "utils/csv_reader.h"
 #include "utils/json.h"
 #include "utils/text_codec.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -127,6 +129,93 @@ bool is_header_again(const std::vector<std::string>& fields, const std::vector<s
            std::equal(fields.begin() + 1, fields.end(), header.begin() + 1);
 }
 
+// Turns the rows of a CSV export into snippets as they are read: the first row names the
+// columns, each further row is a snippet. Editors may add empty lines at the end; with two
+// columns at least they hold no snippet, and only an empty line that another row follows is
+// refused.
+class CsvSnippets {
+public:
+    CsvSnippets(const std::string& import_time, const SnippetSink& sink)
+        : import_time(import_time), sink(sink)
+    {
+    }
+
+    void take(CsvRow&& row)
+    {
+        if (row.fields == std::vector<std::string>{""}) {
+            if (!empty_row)
+                empty_row = std::move(row);
+            return;
+        }
+        if (empty_row)
+            use(*std::exchange(empty_row, std::nullopt));
+        use(std::move(row));
+    }
+
+    void finish() const
+    {
+        if (!header_read)
+            fail("Line 1", "the file holds no header row");
+    }
+
+private:
+    void use(CsvRow&& row)
+    {
+        if (!header_read)
+            read_header(std::move(row.fields));
+        else
+            read_snippet(row);
+    }
+
+    void read_header(std::vector<std::string>&& names)
+    {
+        // Where each column of the file goes: an index into the snippet, or none.
+        for (const std::string& name : names) {
+            const auto column = std::find_if(columns.begin(), columns.end(),
+                                             [&](const char* known) { return name == known; });
+            std::optional<size_t> target;
+            if (column != columns.end()) {
+                target = static_cast<size_t>(column - columns.begin());
+                if (std::find(targets.begin(), targets.end(), target) != targets.end())
+                    fail("Line 1", "the header names the column \"" + name + "\" twice");
+            }
+            targets.push_back(target);
+        }
+        for (const size_t required : {title, code})
+            if (std::find(targets.begin(), targets.end(), required) == targets.end())
+                fail("Line 1",
+                     std::string("the header names no \"") + columns[required] + "\" column");
+        header = std::move(names);
+        header_read = true;
+    }
+
+    void read_snippet(CsvRow& row) const
+    {
+        const std::string where = "Line " + std::to_string(row.line);
+        if (row.fields.size() != targets.size())
+            fail(where, std::to_string(row.fields.size()) + " fields where the header names " +
+                            std::to_string(targets.size()));
+        if (is_header_again(row.fields, header))
+            fail(where, "the header row again; were two files joined?");
+        ImportedSnippet snippet;
+        for (size_t k = 0; k < targets.size(); ++k)
+            if (targets[k])
+                snippet[*targets[k]] = std::move(row.fields[k]);
+        // The export writes a missing time as an empty field.
+        if (snippet[created_at] && snippet[created_at]->empty())
+            snippet[created_at].reset();
+        check_snippet(snippet, where, import_time);
+        sink(std::move(snippet));
+    }
+
+    const std::string& import_time;
+    const SnippetSink& sink;
+    bool header_read = false;
+    std::vector<std::string> header;
+    std::vector<std::optional<size_t>> targets;
+    std::optional<CsvRow> empty_row; // the first of the empty rows read last
+};
+
 } // namespace
 
 QByteArray read_import_bytes(const QString& path)
@@ -175,93 +264,96 @@ bool is_snippet_timestamp(std::string_view text)
            number(text, 11, 2) < 24 && number(text, 14, 2) < 60 && number(text, 17, 2) < 60;
 }
 
-std::vector<ImportedSnippet> parse_snippet_json(std::string_view text,
-                                                const std::string& import_time)
+void read_snippet_json(std::string_view text, const std::string& import_time,
+                       const SnippetSink& sink)
 {
-    JsonValue document;
+    size_t count = 0;
+    bool is_array = false;
     try {
-        document = parse_json(without_byte_order_mark(text));
+        is_array = parse_json_array(without_byte_order_mark(text), [&](JsonValue&& element) {
+            const std::string where = "Record " + std::to_string(++count);
+            ImportedSnippet snippet = snippet_of(element, where);
+            check_snippet(snippet, where, import_time);
+            sink(std::move(snippet));
+        });
     } catch (const JsonError& error) {
         throw ImportError(located_json_error(error.what()));
     }
-    auto* elements = std::get_if<JsonArray>(&document.data);
-    if (!elements)
+    if (!is_array)
         fail("Line 1", "the file holds no array of snippets");
-    std::vector<ImportedSnippet> snippets;
-    snippets.reserve(elements->size());
-    for (JsonValue& element : *elements) {
-        const std::string where = "Record " + std::to_string(snippets.size() + 1);
-        snippets.push_back(snippet_of(element, where));
-        check_snippet(snippets.back(), where, import_time);
-        element = JsonValue(); // the text now lives in the snippet
+}
+
+void read_snippet_csv(std::string_view text, const std::string& import_time,
+                      const SnippetSink& sink)
+{
+    CsvSnippets snippets(import_time, sink);
+    try {
+        read_csv(text, [&snippets](CsvRow&& row) { snippets.take(std::move(row)); });
+    } catch (const CsvError& error) {
+        throw ImportError(error.what());
     }
+    snippets.finish();
+}
+
+std::vector<ImportedSnippet> parse_snippet_json(std::string_view text,
+                                                const std::string& import_time)
+{
+    std::vector<ImportedSnippet> snippets;
+    read_snippet_json(text, import_time, [&snippets](ImportedSnippet&& snippet) {
+        snippets.push_back(std::move(snippet));
+    });
     return snippets;
 }
 
 std::vector<ImportedSnippet> parse_snippet_csv(std::string_view text,
                                                const std::string& import_time)
 {
-    std::vector<CsvRow> rows;
-    try {
-        rows = read_csv(text);
-    } catch (const CsvError& error) {
-        throw ImportError(error.what());
-    }
-    // Editors may add empty lines at the end; with two columns at least they hold no snippet.
-    while (!rows.empty() && rows.back().fields == std::vector<std::string>{""})
-        rows.pop_back();
-    if (rows.empty())
-        fail("Line 1", "the file holds no header row");
-    // Where each column of the file goes: an index into the snippet, or none for other columns.
-    std::vector<std::optional<size_t>> targets;
-    for (const std::string& name : rows.front().fields) {
-        const auto column = std::find_if(columns.begin(), columns.end(),
-                                         [&](const char* known) { return name == known; });
-        std::optional<size_t> target;
-        if (column != columns.end()) {
-            target = static_cast<size_t>(column - columns.begin());
-            if (std::find(targets.begin(), targets.end(), target) != targets.end())
-                fail("Line 1", "the header names the column \"" + name + "\" twice");
-        }
-        targets.push_back(target);
-    }
-    for (const size_t required : {title, code})
-        if (std::find(targets.begin(), targets.end(), required) == targets.end())
-            fail("Line 1", std::string("the header names no \"") + columns[required] + "\" column");
     std::vector<ImportedSnippet> snippets;
-    snippets.reserve(rows.size() - 1);
-    for (auto row = rows.begin() + 1; row != rows.end(); ++row) {
-        const std::string where = "Line " + std::to_string(row->line);
-        if (row->fields.size() != targets.size())
-            fail(where, std::to_string(row->fields.size()) + " fields where the header names " +
-                            std::to_string(targets.size()));
-        if (is_header_again(row->fields, rows.front().fields))
-            fail(where, "the header row again; were two files joined?");
-        ImportedSnippet& snippet = snippets.emplace_back();
-        for (size_t k = 0; k < targets.size(); ++k)
-            if (targets[k])
-                snippet[*targets[k]] = std::move(row->fields[k]);
-        // The export writes a missing time as an empty field.
-        if (snippet[created_at] && snippet[created_at]->empty())
-            snippet[created_at].reset();
-        check_snippet(snippet, where, import_time);
-        row->fields = {};
-    }
+    read_snippet_csv(text, import_time, [&snippets](ImportedSnippet&& snippet) {
+        snippets.push_back(std::move(snippet));
+    });
     return snippets;
 }
 
+// The file is read on a thread of its own while what it has read so far is stored, in batches:
+// both take about as long, and on two cores the import takes the time of the longer one. A fault
+// in the file found late still stores nothing, as the transaction is rolled back.
 ImportOutcome import_snippet_file(Session& session, const QString& path, const QString& import_time)
 {
-    std::vector<ImportedSnippet> snippets;
-    {
-        const QByteArray bytes = read_import_bytes(path);
-        const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
-        const std::string time = import_time.toStdString();
-        snippets = path.endsWith(QLatin1String(".json"), Qt::CaseSensitive)
-                       ? parse_snippet_json(text, time)
-                       : parse_snippet_csv(text, time);
+    const QByteArray bytes = read_import_bytes(path);
+    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    const std::string time = import_time.toStdString();
+    const bool json = path.endsWith(QLatin1String(".json"), Qt::CaseSensitive);
+    BatchPipe<ImportedSnippet> pipe(1000);
+    std::thread reader([&] {
+        std::exception_ptr failure;
+        try {
+            const SnippetSink sink = [&pipe](ImportedSnippet&& snippet) {
+                pipe.put(std::move(snippet));
+            };
+            json ? read_snippet_json(text, time, sink) : read_snippet_csv(text, time, sink);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        pipe.finish(failure);
+    });
+    try {
+        SnippetImportStore store(session);
+        std::vector<ImportedSnippet> batch;
+        while (pipe.take(batch)) {
+            for (const ImportedSnippet& snippet : batch)
+                store.add(snippet);
+            store.write(); // before the next batch replaces the text it points into
+        }
+        const ImportOutcome outcome = store.commit();
+        reader.join();
+        return outcome;
+    } catch (...) {
+        pipe.cancel();
+        reader.join();
+        session.rollback();
+        throw;
     }
-    return store_imported_snippets(session, snippets);
 }
 
 QString import_summary(const ImportOutcome& outcome)

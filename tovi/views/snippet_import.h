@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,11 +31,21 @@ QByteArray read_import_bytes(const QString& path);
 // optional fraction of six digits that are not all zero, naming a real date and time.
 bool is_snippet_timestamp(std::string_view text);
 
-// The snippets of an export in JSON (an array of objects; `id` and unknown keys ignored, a
-// missing key null) or CSV (a header naming the columns in any order). Every snippet needs a
-// title and code that are not blank; every value must be text (or null) in valid UTF-8 without
-// NUL characters. A created_at that is not in the stored form becomes `import_time`; a missing
-// one stays missing. Throws ImportError naming the first fault.
+// Hands on one snippet read from a file.
+using SnippetSink = std::function<void(ImportedSnippet&&)>;
+
+// Reads the snippets of an export in JSON (an array of objects; `id` and unknown keys ignored, a
+// missing key null) or CSV (a header naming the columns in any order), handing each to `sink` as
+// soon as it is read and checked. Every snippet needs a title and code that are not blank; every
+// value must be text (or null) in valid UTF-8 without NUL characters. A created_at that is not in
+// the stored form becomes `import_time`; a missing one stays missing. Throws ImportError naming
+// the first fault, after the snippets before it were handed on.
+void read_snippet_json(std::string_view text, const std::string& import_time,
+                       const SnippetSink& sink);
+void read_snippet_csv(std::string_view text, const std::string& import_time,
+                      const SnippetSink& sink);
+
+// The same, all snippets at once.
 std::vector<ImportedSnippet> parse_snippet_json(std::string_view text,
                                                 const std::string& import_time);
 std::vector<ImportedSnippet> parse_snippet_csv(std::string_view text,
