@@ -1,5 +1,5 @@
 // The highlighter's worst case: texts that cost just under the budget, on the slowest language
-// definitions found (of all shipped, on fourteen kinds of line), in lines from the cap's length
+// definitions found (of all shipped, on twelve kinds of line), in lines from the cap's length
 // down to short ones, of four kinds: runs of operators, one long word, words joined by dots, and
 // code. A click on such a text must stay within 200 ms.
 #include "qt_bench_main.h"
