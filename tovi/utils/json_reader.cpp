@@ -6,7 +6,6 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -33,17 +32,6 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 class Parser {
 public:
     explicit Parser(std::string_view text)
@@ -66,13 +54,7 @@ public:
             parse_document();
             return false;
         }
-        enter(1);
-        if (pos != end && *pos == ']')
-            ++pos;
-        else
-            do
-                element(parse_value(1));
-            while (next_element(']'));
+        read_elements(1, element);
         expect_end();
         return true;
     }
@@ -176,17 +158,24 @@ private:
         fail(closing == ']' ? "expected ',' or ']'" : "expected ',' or '}'");
     }
 
-    JsonValue parse_array(int depth)
+    // Reads the array that starts at pos, handing each element to `element`.
+    template <typename Element> void read_elements(int depth, const Element& element)
     {
         enter(depth);
-        JsonArray elements;
         if (pos != end && *pos == ']') {
             ++pos;
-            return JsonValue{std::move(elements)};
+            return;
         }
         do
-            elements.push_back(parse_value(depth));
+            element(parse_value(depth));
         while (next_element(']'));
+    }
+
+    JsonValue parse_array(int depth)
+    {
+        JsonArray elements;
+        read_elements(depth,
+                      [&elements](JsonValue&& value) { elements.push_back(std::move(value)); });
         return JsonValue{std::move(elements)};
     }
 
@@ -248,7 +237,7 @@ private:
             fail("expected four hexadecimal digits");
         char32_t value = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = hex_value(pos[i]);
+            const int digit = json_hex_value(pos[i]);
             if (digit < 0)
                 fail("expected four hexadecimal digits");
             value = value << 4 | static_cast<char32_t>(digit);

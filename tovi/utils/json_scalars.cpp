@@ -22,6 +22,17 @@ void append_json_utf8(std::string& out, char32_t cp)
     }
 }
 
+int json_hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 double json_out_of_range_double(std::string_view number)
 {
     const bool negative = number.front() == '-';
