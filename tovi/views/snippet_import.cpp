@@ -216,6 +216,16 @@ private:
     std::optional<CsvRow> empty_row; // the first of the empty rows read last
 };
 
+template <typename Read>
+std::vector<ImportedSnippet> all_snippets(Read read, std::string_view text,
+                                          const std::string& import_time)
+{
+    std::vector<ImportedSnippet> snippets;
+    read(text, import_time,
+         [&snippets](ImportedSnippet&& snippet) { snippets.push_back(std::move(snippet)); });
+    return snippets;
+}
+
 } // namespace
 
 QByteArray read_import_bytes(const QString& path)
@@ -298,21 +308,13 @@ void read_snippet_csv(std::string_view text, const std::string& import_time,
 std::vector<ImportedSnippet> parse_snippet_json(std::string_view text,
                                                 const std::string& import_time)
 {
-    std::vector<ImportedSnippet> snippets;
-    read_snippet_json(text, import_time, [&snippets](ImportedSnippet&& snippet) {
-        snippets.push_back(std::move(snippet));
-    });
-    return snippets;
+    return all_snippets(read_snippet_json, text, import_time);
 }
 
 std::vector<ImportedSnippet> parse_snippet_csv(std::string_view text,
                                                const std::string& import_time)
 {
-    std::vector<ImportedSnippet> snippets;
-    read_snippet_csv(text, import_time, [&snippets](ImportedSnippet&& snippet) {
-        snippets.push_back(std::move(snippet));
-    });
-    return snippets;
+    return all_snippets(read_snippet_csv, text, import_time);
 }
 
 // The file is read on a thread of its own while what it has read so far is stored, in batches:
