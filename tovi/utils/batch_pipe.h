@@ -71,8 +71,17 @@ private:
                 return;
             throw PipeCancelled();
         }
-        if (!filling.empty())
-            waiting.push_back(std::exchange(filling, {}));
+        if (!filling.empty()) {
+            try {
+                waiting.push_back(std::exchange(filling, {}));
+            } catch (...) {
+                // Thrown from finish(), the last call of the maker's thread, it would end the
+                // program; the batch is lost, and the failure says so.
+                if (!last)
+                    throw;
+                error = std::current_exception();
+            }
+        }
         if (last) {
             finished = true;
             failure = error;
