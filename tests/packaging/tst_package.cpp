@@ -81,12 +81,11 @@ QStringList unexplained(const QString& output, const QString& pattern)
 }
 
 // The only addresses the package and its documents may name: the GPL's own, the Debian
-// copyright format's, the SVG namespace, and the maintainer address that Debian's fields
-// require, in the .invalid domain, which is reserved never to exist (there is none yet).
+// copyright format's and the SVG namespace. Tovi has no e-mail address or web site yet.
 const QStringList real_addresses{
     "https://www.gnu.org/licenses/",
     "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
-    "http://www.w3.org/2000/svg", "tovi@tovi.invalid"};
+    "http://www.w3.org/2000/svg"};
 
 QStringList addresses_in(const QString& text)
 {
@@ -152,6 +151,8 @@ void TestPackage::control_fields()
     QCOMPARE(control_field("Version"), QString(TOVI_VERSION));
     const Outcome changelog = run("gzip", {"-dc", usr("share/doc/tovi/changelog.gz")});
     QVERIFY2(changelog.output.startsWith("tovi (" TOVI_VERSION ") "), qPrintable(changelog.output));
+    // No address is invented for the maintainer; lintian is told so by the package's override.
+    QCOMPARE(control_field("Maintainer"), QString("Tovi contributors"));
     QCOMPARE(QFileInfo(package).fileName(),
              "tovi_" TOVI_VERSION "_" + control_field("Architecture") + ".deb");
     // dpkg-shlibdeps found the libraries the program links; the fonts and the SVG plugin (loaded
