@@ -11,6 +11,7 @@
 #include "process_figures.h"
 #include "ui/pages/devtools_page.h"
 #include "utils/base64.h"
+#include "views/long_line_layout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -72,22 +73,24 @@ double longest_turn(QTextEdit* box)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         longest = std::max(longest, cpu_seconds() - begin);
         const int now = box->verticalScrollBar()->maximum();
-        const bool laid_out = box->document()->lastBlock().layout()->lineCount() > 0;
+        // Our layout of a long paragraph lays out all of it at once and leaves Qt's empty.
+        const bool laid_out = box->document()->lastBlock().layout()->lineCount() > 0 ||
+                              dynamic_cast<LongLineLayout*>(box->document()->documentLayout());
         idle = laid_out && now == range ? idle + 1 : 0;
         range = now;
     }
     return longest;
 }
 
-// Scrolls to the end and tells whether the text's last character is then in view.
+// Scrolls to the end and tells whether the text's last character is then in view: the text shown
+// at the bottom right of the box is its end.
 bool end_shown(QTextEdit* box)
 {
     QScrollBar* bar = box->verticalScrollBar();
     bar->setValue(bar->maximum());
     QCoreApplication::processEvents();
-    QTextCursor end(box->document());
-    end.movePosition(QTextCursor::End);
-    return box->viewport()->rect().intersects(box->cursorRect(end));
+    const QPoint bottom_right = box->viewport()->rect().bottomRight();
+    return box->cursorForPosition(bottom_right).position() == box->document()->characterCount() - 1;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -551,7 +552,7 @@ void TestDevToolsPage::lays_out_a_long_result_in_the_background()
 
     QTest::keyClick(page->json_io, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(document->blockCount(), 1);
-    QTRY_VERIFY(document->lastBlock().layout()->lineCount() > 0);
+    QTRY_VERIFY(page->json_io->verticalScrollBar()->maximum() > 0); // the input laid out again
 }
 
 void TestDevToolsPage::output_skips_needless_shaping_under_the_style_sheet()

@@ -76,7 +76,9 @@ void TestToolTextBox::paste()
         QTest::keyClick(box.get(), Qt::Key_V, Qt::ControlModifier);
     QVERIFY(box->toPlainText() == "before " + text);
     check_laid_out(*box);
-    QVERIFY(box->viewport()->rect().intersects(box->cursorRect()));
+    // The cursor is at the end, and so is the text shown at the bottom right of the box.
+    const QPoint bottom_right = box->viewport()->rect().bottomRight();
+    QCOMPARE(box->cursorForPosition(bottom_right).position(), box->textCursor().position());
 
     QTest::keyClick(box.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(box->toPlainText(), QStringLiteral("before "));

@@ -1,10 +1,14 @@
 #include "ui/pages/tool_text_box.h"
 
 #include "ui/pages/code_tab_stops.h"
+#include "views/long_line_layout.h"
 
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <cmath>
 
 namespace {
 
@@ -45,6 +49,28 @@ private:
     Qt::ScrollBarPolicy policy;
 };
 
+// The cursor moves the box makes itself in a long paragraph.
+struct LineMove {
+    QKeySequence::StandardKey key;
+    QTextCursor::MoveOperation operation;
+    bool page;
+    QTextCursor::MoveMode mode;
+};
+constexpr LineMove line_moves[] = {
+    {QKeySequence::MoveToPreviousLine, QTextCursor::Up, false, QTextCursor::MoveAnchor},
+    {QKeySequence::SelectPreviousLine, QTextCursor::Up, false, QTextCursor::KeepAnchor},
+    {QKeySequence::MoveToNextLine, QTextCursor::Down, false, QTextCursor::MoveAnchor},
+    {QKeySequence::SelectNextLine, QTextCursor::Down, false, QTextCursor::KeepAnchor},
+    {QKeySequence::MoveToPreviousPage, QTextCursor::Up, true, QTextCursor::MoveAnchor},
+    {QKeySequence::SelectPreviousPage, QTextCursor::Up, true, QTextCursor::KeepAnchor},
+    {QKeySequence::MoveToNextPage, QTextCursor::Down, true, QTextCursor::MoveAnchor},
+    {QKeySequence::SelectNextPage, QTextCursor::Down, true, QTextCursor::KeepAnchor},
+    {QKeySequence::MoveToStartOfLine, QTextCursor::StartOfLine, false, QTextCursor::MoveAnchor},
+    {QKeySequence::SelectStartOfLine, QTextCursor::StartOfLine, false, QTextCursor::KeepAnchor},
+    {QKeySequence::MoveToEndOfLine, QTextCursor::EndOfLine, false, QTextCursor::MoveAnchor},
+    {QKeySequence::SelectEndOfLine, QTextCursor::EndOfLine, false, QTextCursor::KeepAnchor},
+};
+
 } // namespace
 
 // The default wrapping looks for word boundaries first and takes quadratic time on a long run
@@ -58,6 +84,7 @@ ToolTextBox::ToolTextBox()
     font.setStyleStrategy(QFont::PreferNoShaping);
     setFont(font);
     keep_code_tab_stops(this, CodeFont::view);
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { update_steady_cursor(); });
 }
 
 template <typename Edit> void ToolTextBox::edit_with_one_layout(Edit edit)
@@ -65,11 +92,30 @@ template <typename Edit> void ToolTextBox::edit_with_one_layout(Edit edit)
     // A hidden box is laid out only when it is shown.
     if (!isVisible()) {
         edit();
+        fit_layout_to_text();
         return;
     }
     const ScrollBarHold bar(this);
     const LayoutPause pause(document());
     edit();
+    fit_layout_to_text();
+}
+
+// Chosen while the layout is paused, so Qt's own never lays out a long paragraph; without one,
+// Qt's own comes back.
+void ToolTextBox::fit_layout_to_text()
+{
+    const bool long_text = LongLineLayout::has_long_paragraph(document());
+    if (long_text == (long_line_layout() != nullptr))
+        return;
+    document()->setDocumentLayout(long_text ? new LongLineLayout(document()) : nullptr);
+    document()->documentLayout()->setPaintDevice(viewport());
+    update_steady_cursor();
+}
+
+LongLineLayout* ToolTextBox::long_line_layout() const
+{
+    return dynamic_cast<LongLineLayout*>(document()->documentLayout());
 }
 
 void ToolTextBox::replace_text_undoably(const QString& text)
@@ -100,4 +146,82 @@ void ToolTextBox::insertFromMimeData(const QMimeData* source)
 {
     edit_with_one_layout([this, source] { QTextEdit::insertFromMimeData(source); });
     ensureCursorVisible();
+    keep_cursor_in_view();
+}
+
+void ToolTextBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        edit_with_one_layout([this, event] { QTextEdit::keyPressEvent(event); });
+        ensureCursorVisible();
+    } else if (!move_in_long_paragraph(event)) {
+        QTextEdit::keyPressEvent(event);
+    }
+    if (event->isAccepted())
+        keep_cursor_in_view();
+}
+
+bool ToolTextBox::move_in_long_paragraph(QKeyEvent* event)
+{
+    const LongLineLayout* layout = long_line_layout();
+    QTextCursor cursor = textCursor();
+    const bool cursor_shown =
+        !isReadOnly() || textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard);
+    if (layout == nullptr || !cursor_shown || !layout->in_long_paragraph(cursor.position()))
+        return false;
+    for (const LineMove& move : line_moves) {
+        if (event->matches(move.key)) {
+            const qreal page = move.page ? viewport()->height() : 0;
+            cursor.setPosition(layout->moved(cursor.position(), move.operation, page), move.mode);
+            setTextCursor(cursor);
+            event->accept();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Qt brings the cursor into view as it does for every key, input method text and click in an
+// editable box, but places a cursor in a long paragraph at the paragraph's top.
+bool ToolTextBox::event(QEvent* event)
+{
+    const bool handled = QTextEdit::event(event);
+    if (event->type() == QEvent::InputMethod)
+        keep_cursor_in_view();
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        update_steady_cursor();
+    return handled;
+}
+
+bool ToolTextBox::viewportEvent(QEvent* event)
+{
+    const bool handled = QTextEdit::viewportEvent(event);
+    if (event->type() == QEvent::MouseButtonPress && !isReadOnly())
+        keep_cursor_in_view();
+    return handled;
+}
+
+void ToolTextBox::keep_cursor_in_view()
+{
+    const LongLineLayout* layout = long_line_layout();
+    const int position = textCursor().position();
+    if (layout == nullptr || !layout->in_long_paragraph(position))
+        return;
+    const QRectF cursor = layout->cursor_rect(position);
+    QScrollBar* bar = verticalScrollBar();
+    if (cursor.top() < bar->value())
+        bar->setValue(static_cast<int>(cursor.top()));
+    else if (cursor.bottom() > bar->value() + viewport()->height())
+        bar->setValue(static_cast<int>(std::ceil(cursor.bottom())) - viewport()->height());
+}
+
+void ToolTextBox::update_steady_cursor()
+{
+    LongLineLayout* layout = long_line_layout();
+    if (layout == nullptr)
+        return;
+    const int position = textCursor().position();
+    const bool shown = hasFocus() && !isReadOnly() && layout->in_long_paragraph(position);
+    layout->set_steady_cursor(shown ? position : -1);
+    viewport()->update();
 }

@@ -2,11 +2,16 @@
 
 #include <QTextEdit>
 
+class LongLineLayout;
+
 // A text box of the developer tools, built for pasted megabytes on one line: it wraps anywhere,
 // skips shaping where the script needs none, and takes a large text in with a single layout of
 // it. Qt lays out a paragraph whole, about half a second per megabyte of one line, and a shown
 // box would do so up to three times for one paste: for the edit, for the new page size, and
-// again when the vertical scroll bar appears.
+// again when the vertical scroll bar appears. While the text has a paragraph of more than
+// LongLineLayout::long_paragraph characters, that layout replaces Qt's own, and the box moves
+// and shows the cursor in such a paragraph itself, since Qt reads those places from the
+// paragraph's own QTextLayout, which that layout leaves empty.
 class ToolTextBox : public QTextEdit {
 public:
     ToolTextBox();
@@ -21,7 +26,15 @@ public:
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     template <typename Edit> void edit_with_one_layout(Edit edit);
+    void fit_layout_to_text();
+    LongLineLayout* long_line_layout() const;
+    bool move_in_long_paragraph(QKeyEvent* event);
+    void keep_cursor_in_view();
+    void update_steady_cursor();
 };

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <vector>
+
+// The layout of a plain-text document that holds a paragraph of megabytes, such as minified
+// JSON or Base64 on one line. Qt's own layout shapes a paragraph whole and holds about 32 bytes a
+// character while it does; this one breaks a long paragraph into lines a slice at a time, keeps
+// only where each line starts, and shapes again just the lines it draws. Short paragraphs are
+// laid out as Qt does, in their own QTextLayout, so the text cursor moves through them as usual;
+// in a long one, the widget asks this layout where its lines are (cursor_rect, moved).
+class LongLineLayout : public QAbstractTextDocumentLayout {
+public:
+    // A paragraph longer than this is a long one.
+    static constexpr int long_paragraph = 1 << 16;
+
+    explicit LongLineLayout(QTextDocument* document);
+
+    static bool has_long_paragraph(const QTextDocument* document);
+
+    void draw(QPainter* painter, const PaintContext& context) override;
+    int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
+    int pageCount() const override;
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame* frame) const override;
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+    // Where the cursor at `position` is drawn, in document coordinates.
+    QRectF cursor_rect(int position) const;
+    // Where a line up or down, a page (`page_height`) up or down, or to the start or end of the
+    // line takes the cursor from `position`.
+    int moved(int position, QTextCursor::MoveOperation move, qreal page_height) const;
+    bool in_long_paragraph(int position) const;
+    // The cursor shown in a long paragraph, or -1: steady, since the widget cannot know where
+    // to repaint a blinking one there.
+    void set_steady_cursor(int position);
+
+protected:
+    void documentChanged(int from, int removed, int added) override;
+
+private:
+    struct Line {
+        int start; // in the paragraph
+        qreal top; // from the paragraph's top
+    };
+    struct Paragraph {
+        qreal top = 0;
+        qreal height = 0;
+        std::vector<Line> lines; // only for a long paragraph
+    };
+    struct Place {
+        QTextBlock block;
+        int line; // in the block
+    };
+
+    Paragraph laid_out(const QTextBlock& block) const;
+    std::vector<Line> broken_into_lines(const QTextBlock& block, qreal* height) const;
+    const Paragraph* paragraph_of(const QTextBlock& block) const;
+    QTextBlock block_at(qreal y) const;
+    Place place_of(int position) const;
+    int line_count(const QTextBlock& block) const;
+    int line_start(const QTextBlock& block, int line) const;
+    int line_end(const QTextBlock& block, int line) const;
+    QRectF line_rect(const QTextBlock& block, int line) const;
+    int position_in_line(const Place& place, qreal x) const;
+    qreal x_in_line(const Place& place, int position) const;
+    QString text_between(int from, int to) const;
+    // A layout of lines [first, last] of a long paragraph, broken as laid_out broke them.
+    void shape_lines(QTextLayout* layout, const QTextBlock& block, int first, int last) const;
+    void draw_long(QPainter* painter, const PaintContext& context, const QTextBlock& block,
+                   const QRectF& clip) const;
+    void draw_short(QPainter* painter, const PaintContext& context, const QTextBlock& block) const;
+    int cursor_width() const;
+    qreal margin() const;
+    qreal line_width() const;
+
+    std::vector<Paragraph> paragraphs; // by block number; empty while the page has no width
+    qreal width = 0;
+    int steady_cursor = -1;
+};
