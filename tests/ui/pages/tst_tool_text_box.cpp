@@ -1,4 +1,5 @@
 #include "ui/pages/tool_text_box.h"
+#include "views/long_line_layout.h"
 
 #include <QClipboard>
 #include <QScrollBar>
@@ -30,6 +31,7 @@ private slots:
     void replace_text_undoably();
     void show_text();
     void hidden_box_takes_text_as_well();
+    void keys_move_through_a_long_paragraph();
 
 private:
     std::unique_ptr<ToolTextBox> box;
@@ -127,6 +129,44 @@ void TestToolTextBox::hidden_box_takes_text_as_well()
     hidden.show();
     QVERIFY(QTest::qWaitForWindowExposed(&hidden));
     check_laid_out(hidden);
+}
+
+// Qt finds the lines of a paragraph in the paragraph's own layout, which a long paragraph leaves
+// empty: Up would leave the paragraph, and the view would jump to its top.
+void TestToolTextBox::keys_move_through_a_long_paragraph()
+{
+    const QString text = "short\n" + QString(LongLineLayout::long_paragraph + 999, 'x');
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(box.get(), Qt::Key_V, Qt::ControlModifier);
+    const auto key = [this](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(box.get(), key, modifiers);
+        return box->textCursor().position();
+    };
+    const int end = box->textCursor().position();
+    const int last_line = key(Qt::Key_Home);
+    QVERIFY(last_line < end);
+    QCOMPARE(key(Qt::Key_End), end);
+    const int up = key(Qt::Key_Up);
+    const int line_above = key(Qt::Key_Home);
+    QVERIFY(line_above > 6 && line_above < last_line);
+    QCOMPARE(up - line_above, end - last_line); // the same column
+    QCOMPARE(key(Qt::Key_Down), last_line);
+
+    box->moveCursor(QTextCursor::End);
+    QCOMPARE(key(Qt::Key_Up, Qt::ShiftModifier), up);
+    QCOMPARE(box->textCursor().selectedText(), QString(end - up, 'x'));
+
+    key(Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(box->cursorForPosition(QPoint(0, 0)).position(), 0);
+    key(Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(box.get(), "yz");
+    QVERIFY(box->toPlainText() == text + "yz");
+    const QPoint bottom_right = box->viewport()->rect().bottomRight();
+    QCOMPARE(box->cursorForPosition(bottom_right).position(), box->textCursor().position());
+    const int bottom = box->verticalScrollBar()->value();
+    const int page_up = key(Qt::Key_PageUp);
+    QVERIFY(page_up < last_line - 5 * (last_line - line_above));
+    QVERIFY(box->verticalScrollBar()->value() < bottom);
 }
 
 QTEST_MAIN(TestToolTextBox)
