@@ -143,10 +143,12 @@ void TestToolTextBox::keys_move_through_a_long_paragraph()
         return box->textCursor().position();
     };
     const int end = box->textCursor().position();
+    const int view = box->verticalScrollBar()->value();
     const int last_line = key(Qt::Key_Home);
     QVERIFY(last_line < end);
     QCOMPARE(key(Qt::Key_End), end);
     const int up = key(Qt::Key_Up);
+    QCOMPARE(box->verticalScrollBar()->value(), view); // the line above was in view already
     const int line_above = key(Qt::Key_Home);
     QVERIFY(line_above > 6 && line_above < last_line);
     QCOMPARE(up - line_above, end - last_line); // the same column

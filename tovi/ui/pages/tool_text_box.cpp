@@ -144,13 +144,15 @@ void ToolTextBox::show_text(const QString& text)
 // is paused, so it is done again once the text is laid out.
 void ToolTextBox::insertFromMimeData(const QMimeData* source)
 {
+    const int view = verticalScrollBar()->value();
     edit_with_one_layout([this, source] { QTextEdit::insertFromMimeData(source); });
     ensureCursorVisible();
-    keep_cursor_in_view();
+    keep_cursor_in_view(view);
 }
 
 void ToolTextBox::keyPressEvent(QKeyEvent* event)
 {
+    const int view = verticalScrollBar()->value();
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
         edit_with_one_layout([this, event] { QTextEdit::keyPressEvent(event); });
         ensureCursorVisible();
@@ -158,7 +160,7 @@ void ToolTextBox::keyPressEvent(QKeyEvent* event)
         QTextEdit::keyPressEvent(event);
     }
     if (event->isAccepted())
-        keep_cursor_in_view();
+        keep_cursor_in_view(view);
 }
 
 bool ToolTextBox::move_in_long_paragraph(QKeyEvent* event)
@@ -181,13 +183,12 @@ bool ToolTextBox::move_in_long_paragraph(QKeyEvent* event)
     return false;
 }
 
-// Qt brings the cursor into view as it does for every key, input method text and click in an
-// editable box, but places a cursor in a long paragraph at the paragraph's top.
 bool ToolTextBox::event(QEvent* event)
 {
+    const int view = verticalScrollBar()->value();
     const bool handled = QTextEdit::event(event);
     if (event->type() == QEvent::InputMethod)
-        keep_cursor_in_view();
+        keep_cursor_in_view(view);
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
         update_steady_cursor();
     return handled;
@@ -195,24 +196,29 @@ bool ToolTextBox::event(QEvent* event)
 
 bool ToolTextBox::viewportEvent(QEvent* event)
 {
+    const int view = verticalScrollBar()->value();
     const bool handled = QTextEdit::viewportEvent(event);
     if (event->type() == QEvent::MouseButtonPress && !isReadOnly())
-        keep_cursor_in_view();
+        keep_cursor_in_view(view);
     return handled;
 }
 
-void ToolTextBox::keep_cursor_in_view()
+// Qt brings the cursor into view after every key, paste, input method text and click in an
+// editable box, but finds a cursor in a long paragraph at the paragraph's top. This scrolls from
+// where the view was instead, as little as shows the cursor.
+void ToolTextBox::keep_cursor_in_view(int view_before)
 {
     const LongLineLayout* layout = long_line_layout();
     const int position = textCursor().position();
     if (layout == nullptr || !layout->in_long_paragraph(position))
         return;
     const QRectF cursor = layout->cursor_rect(position);
-    QScrollBar* bar = verticalScrollBar();
-    if (cursor.top() < bar->value())
-        bar->setValue(static_cast<int>(cursor.top()));
-    else if (cursor.bottom() > bar->value() + viewport()->height())
-        bar->setValue(static_cast<int>(std::ceil(cursor.bottom())) - viewport()->height());
+    int view = view_before;
+    if (cursor.top() < view)
+        view = static_cast<int>(std::floor(cursor.top()));
+    else if (cursor.bottom() > view + viewport()->height())
+        view = static_cast<int>(std::ceil(cursor.bottom())) - viewport()->height();
+    verticalScrollBar()->setValue(view);
 }
 
 void ToolTextBox::update_steady_cursor()

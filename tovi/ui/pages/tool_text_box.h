@@ -35,6 +35,6 @@ private:
     void fit_layout_to_text();
     LongLineLayout* long_line_layout() const;
     bool move_in_long_paragraph(QKeyEvent* event);
-    void keep_cursor_in_view();
+    void keep_cursor_in_view(int view_before);
     void update_steady_cursor();
 };
