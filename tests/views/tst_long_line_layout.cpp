@@ -46,9 +46,10 @@ int first_line_length(const QTextDocument& document, const QString& text)
 }
 
 // Walks the lines of `block` as the layout shows them, line under line, and checks that each is
-// as long as Qt makes a line that starts there. Qt's own result can differ by a character where
-// it splits a run into items of 4,096 characters, which depends on where the layout began.
-void verify_lines(const Fixture& fixture, const QTextBlock& block)
+// as long as Qt makes a line that starts there, give or take `slack`: where Qt splits a run into
+// items of 4,096 characters depends on where its layout began, and at such a split the advances
+// of a fallback font (emoji) can differ by a fraction of a pixel.
+void verify_lines(const Fixture& fixture, const QTextBlock& block, int slack = 0)
 {
     const QString text = block.text();
     const QRectF box = fixture.layout->blockBoundingRect(block);
@@ -70,7 +71,7 @@ void verify_lines(const Fixture& fixture, const QTextBlock& block)
         const QRectF next = fixture.layout->cursor_rect(block.position() + low);
         QCOMPARE(next.top(), line.bottom());
         const int expected = first_line_length(fixture.document, text.mid(start, 1000));
-        QVERIFY2(std::abs(low - start - expected) <= 2,
+        QVERIFY2(std::abs(low - start - expected) <= slack,
                  qPrintable(
                      QString("line at %1: %2, not %3").arg(start).arg(low - start).arg(expected)));
         start = low;
@@ -99,22 +100,24 @@ private slots:
 void TestLongLineLayout::breaks_lines_as_one_layout_would_data()
 {
     QTest::addColumn<QString>("unit");
-    QTest::newRow("ASCII") << QString("{\"id\":1234,\"name\":\"x\"},");
-    QTest::newRow("emoji across slice ends") << QString("abc\U0001F600de");
-    QTest::newRow("wide and combining") << QString("\u6F22\u5B57e\u0301 \u00A0x");
+    QTest::addColumn<int>("slack");
+    QTest::newRow("ASCII") << QString("{\"id\":1234,\"name\":\"x\"},") << 0;
+    QTest::newRow("emoji across slice ends") << QString("abc\U0001F600de") << 2;
+    QTest::newRow("wide and combining") << QString("\u6F22\u5B57e\u0301 \u00A0x") << 0;
     QTest::newRow("right to left")
-        << QString("abc \u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627 ");
-    QTest::newRow("tabs and separators") << QString("a\tb\u2028c");
+        << QString("abc \u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627 ") << 0;
+    QTest::newRow("tabs and separators") << QString("a\tb\u2028c") << 0;
 }
 
 void TestLongLineLayout::breaks_lines_as_one_layout_would()
 {
     QFETCH(QString, unit);
+    QFETCH(int, slack);
     const Fixture fixture("short first\n" + long_paragraph(unit) + "\nshort last");
     const QTextBlock block = fixture.document.findBlockByNumber(1);
     QVERIFY(fixture.layout->in_long_paragraph(block.position()));
     QVERIFY(!fixture.layout->in_long_paragraph(0));
-    verify_lines(fixture, block);
+    verify_lines(fixture, block, slack);
     const QRectF last = fixture.layout->blockBoundingRect(block.next());
     QCOMPARE(fixture.layout->documentSize().height(),
              last.bottom() + fixture.document.documentMargin());
@@ -122,11 +125,30 @@ void TestLongLineLayout::breaks_lines_as_one_layout_would()
 
 void TestLongLineLayout::edits_keep_the_breaks()
 {
-    Fixture fixture(long_paragraph("0123456789abcdef"));
+    // Letters of very different widths, so that a line's length depends on where it starts.
+    Fixture fixture(long_paragraph("WWWWWWWWWWWWiiiiiiiiiiiiiiiiiiiiiiii.,;:MMMMM") + "\nshort");
     QTextCursor cursor(&fixture.document);
     cursor.setPosition(40000);
     cursor.insertText("\U0001F600 inserted \u6F22");
     verify_lines(fixture, fixture.document.firstBlock());
+
+    // A combining mark at the start of a line joins the last letter of the line before.
+    const int line_start = fixture.layout->moved(50000, QTextCursor::StartOfLine, 0);
+    cursor.setPosition(line_start);
+    cursor.insertText("\u0301");
+    verify_lines(fixture, fixture.document.firstBlock());
+
+    cursor.setPosition(20000);
+    cursor.setPosition(20700, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    verify_lines(fixture, fixture.document.firstBlock());
+
+    cursor.setPosition(fixture.document.firstBlock().length() - 1);
+    cursor.insertText("typed at the end");
+    verify_lines(fixture, fixture.document.firstBlock());
+    const QTextBlock last = fixture.document.lastBlock();
+    QCOMPARE(fixture.layout->blockBoundingRect(last).top(),
+             fixture.layout->blockBoundingRect(fixture.document.firstBlock()).bottom());
 
     cursor.setPosition(100);
     cursor.setPosition(30000, QTextCursor::KeepAnchor);

@@ -77,7 +77,7 @@ qreal LongLineLayout::line_width() const
 
 // Lays out the blocks the change touched, and moves the ones below. A new page width lays out
 // everything; a page without width (the widget pausing the layout) lays out nothing.
-void LongLineLayout::documentChanged(int from, int /*removed*/, int added)
+void LongLineLayout::documentChanged(int from, int removed, int added)
 {
     const QTextDocument* doc = document();
     const qreal page = doc->pageSize().width();
@@ -91,21 +91,26 @@ void LongLineLayout::documentChanged(int from, int /*removed*/, int added)
     int first = doc->findBlock(from).blockNumber();
     int last = doc->findBlock(std::min(from + added, doc->characterCount() - 1)).blockNumber();
     int replaced = last - first + 1 - (count - old_count);
-    if (page != width || first < 0 || replaced < 0 || first + replaced > old_count) {
+    const bool whole = page != width || first < 0 || replaced < 0 || first + replaced > old_count;
+    if (whole) {
         width = page;
         first = 0;
         last = count - 1;
         replaced = old_count;
     }
-    std::vector<Paragraph> fresh;
-    fresh.reserve(static_cast<size_t>(last - first + 1));
-    for (QTextBlock block = doc->findBlockByNumber(first); fresh.size() < fresh.capacity();
-         block = block.next())
-        fresh.push_back(laid_out(block));
-    const auto at = paragraphs.begin() + first;
-    paragraphs.erase(at, at + replaced);
-    paragraphs.insert(paragraphs.begin() + first, std::make_move_iterator(fresh.begin()),
-                      std::make_move_iterator(fresh.end()));
+    const bool in_place = !whole && first == last && replaced == 1 &&
+                          relaid_in_place(doc->findBlockByNumber(first), from, removed, added);
+    if (!in_place) {
+        std::vector<Paragraph> fresh;
+        fresh.reserve(static_cast<size_t>(last - first + 1));
+        for (QTextBlock block = doc->findBlockByNumber(first); fresh.size() < fresh.capacity();
+             block = block.next())
+            fresh.push_back(laid_out(block));
+        const auto at = paragraphs.begin() + first;
+        paragraphs.erase(at, at + replaced);
+        paragraphs.insert(paragraphs.begin() + first, std::make_move_iterator(fresh.begin()),
+                          std::make_move_iterator(fresh.end()));
+    }
 
     qreal top = first > 0 ? paragraphs[first - 1].top + paragraphs[first - 1].height : margin();
     for (auto it = paragraphs.begin() + first; it != paragraphs.end(); ++it) {
@@ -122,7 +127,8 @@ LongLineLayout::Paragraph LongLineLayout::laid_out(const QTextBlock& block) cons
     QTextLayout* layout = block.layout();
     if (block.length() - 1 > long_paragraph) {
         layout->clearLayout();
-        paragraph.lines = broken_into_lines(block, &paragraph.height);
+        paragraph.height = break_lines(block, 0, 0, &paragraph.lines,
+                                       [](int /*next*/, qreal /*top*/) { return false; });
         return paragraph;
     }
     layout->setTextOption(document()->defaultTextOption());
@@ -135,16 +141,18 @@ LongLineLayout::Paragraph LongLineLayout::laid_out(const QTextBlock& block) cons
     return paragraph;
 }
 
-// Breaks the paragraph as one QTextLayout of all of it would, a slice at a time. The last line
-// of a slice may end short only because the slice does; the next slice begins with that line.
-std::vector<LongLineLayout::Line> LongLineLayout::broken_into_lines(const QTextBlock& block,
-                                                                    qreal* height) const
+// Breaks the paragraph into lines as one QTextLayout of all of it would, from `start`, the start
+// of a line at `top`, a slice at a time, and appends them to `lines`. The last line of a slice
+// may end short only because the slice does; the next slice begins with that line. Stops early
+// once `known(start of the next line, its top)` says the lines from there on are known. Returns
+// the top of the line where it stopped, or the paragraph's height.
+template <typename Known>
+qreal LongLineLayout::break_lines(const QTextBlock& block, int start, qreal top,
+                                  std::vector<Line>* lines, Known known) const
 {
     const QList<QTextLayout::FormatRange> formats = block.textFormats();
     const int length = block.length() - 1;
-    std::vector<Line> lines;
-    qreal top = 0;
-    for (int start = 0; start < length;) {
+    while (start < length) {
         const int end = std::min(length, start + slice_length);
         QTextLayout slice(text_between(block.position() + start, block.position() + end),
                           document()->defaultFont(), paintDevice());
@@ -154,19 +162,67 @@ std::vector<LongLineLayout::Line> LongLineLayout::broken_into_lines(const QTextB
         int next = end;
         for (QTextLine line = slice.createLine(); line.isValid(); line = slice.createLine()) {
             place_line(line, margin(), top, line_width());
-            const int line_end = line.textStart() + line.textLength();
-            if (end < length && start + line_end >= end && line.textStart() > 0) {
+            const int line_end = start + line.textStart() + line.textLength();
+            if (end < length && line_end >= end && line.textStart() > 0) {
                 next = start + line.textStart();
                 break;
             }
-            lines.push_back({start + line.textStart(), top});
+            lines->push_back({start + line.textStart(), top});
             top += line.height();
+            if (known(line_end, top)) {
+                slice.endLayout();
+                return top;
+            }
         }
         slice.endLayout();
         start = next;
     }
-    *height = top;
-    return lines;
+    return top;
+}
+
+// After an edit inside a long paragraph that stays long, breaks lines again from the line before
+// the edit (which can take in a combining mark put at the start of the next) until they meet
+// the old lines past the edit, which then only move.
+bool LongLineLayout::relaid_in_place(const QTextBlock& block, int from, int removed, int added)
+{
+    Paragraph& paragraph = paragraphs[static_cast<size_t>(block.blockNumber())];
+    std::vector<Line>& lines = paragraph.lines;
+    if (lines.empty() || block.length() - 1 <= long_paragraph)
+        return false;
+    const int edit = from - block.position();
+    const int shift = added - removed;
+    const auto after =
+        std::upper_bound(lines.begin(), lines.end(), edit,
+                         [](int offset, const Line& line) { return offset < line.start; });
+    const auto first = static_cast<size_t>(std::max<std::ptrdiff_t>(0, after - lines.begin() - 2));
+    std::vector<Line> fresh;
+    size_t old = first + 1;
+    qreal moved_by = 0;
+    bool met = false;
+    const qreal end =
+        break_lines(block, lines[first].start, lines[first].top, &fresh, [&](int next, qreal top) {
+            if (next < edit + added)
+                return false;
+            while (old < lines.size() && lines[old].start + shift < next)
+                ++old;
+            met = old < lines.size() && lines[old].start + shift == next;
+            moved_by = met ? top - lines[old].top : 0;
+            return met;
+        });
+    if (met) {
+        for (auto it = lines.begin() + static_cast<std::ptrdiff_t>(old); it != lines.end(); ++it) {
+            it->start += shift;
+            it->top += moved_by;
+        }
+        paragraph.height += moved_by;
+    } else {
+        old = lines.size();
+        paragraph.height = end;
+    }
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first),
+                lines.begin() + static_cast<std::ptrdiff_t>(old));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(first), fresh.begin(), fresh.end());
+    return true;
 }
 
 QString LongLineLayout::text_between(int from, int to) const

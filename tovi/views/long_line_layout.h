@@ -57,7 +57,10 @@ private:
     };
 
     Paragraph laid_out(const QTextBlock& block) const;
-    std::vector<Line> broken_into_lines(const QTextBlock& block, qreal* height) const;
+    template <typename Known>
+    qreal break_lines(const QTextBlock& block, int start, qreal top, std::vector<Line>* lines,
+                      Known known) const;
+    bool relaid_in_place(const QTextBlock& block, int from, int removed, int added);
     const Paragraph* paragraph_of(const QTextBlock& block) const;
     QTextBlock block_at(qreal y) const;
     Place place_of(int position) const;
