@@ -80,7 +80,7 @@ void big_input(benchmark::State& state, const std::string& job, double megabytes
 void register_rows()
 {
     for (const double megabytes : {0.1, 1.0, 10.0})
-        for (const char* job : {"format", "encode", "decode"}) {
+        for (const char* job : {"format", "encode", "decode", "type"}) {
             const std::string name = std::string("big_input/") + job + '/' +
                                      std::to_string(megabytes).substr(0, 4) + "MB";
             benchmark::RegisterBenchmark(

@@ -5,9 +5,10 @@
 // time while Qt laid out the rest; the peak memory the click and that layout added, in MiB; and
 // whether the end of the result could be scrolled to (1 or 0).
 //
-//   tovi_devtools_big_input format|encode|decode <megabytes>
+//   tovi_devtools_big_input format|encode|decode|type <megabytes>
 //
-// The JSON is minified, one line; Encode takes it as text; Decode takes its Base64, one line.
+// The JSON is minified, one line; Encode takes it as text; Decode takes its Base64, one line;
+// "type" presses a letter key at the end of the pasted line instead of clicking a button.
 #include "process_figures.h"
 #include "ui/pages/devtools_page.h"
 #include "utils/base64.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -108,7 +110,9 @@ int main(int argc, char** argv)
     page.show();
     QCoreApplication::processEvents();
     QTextEdit* box = job == "format" ? page.json_io : page.b64_input;
-    QTextEdit* output = job == "format" ? page.json_io : page.b64_output;
+    QTextEdit* output = job == "format" ? page.json_io
+                        : job == "type" ? page.b64_input
+                                        : page.b64_output;
 
     QString input = minified_json(megabytes);
     if (job == "decode")
@@ -127,8 +131,12 @@ int main(int argc, char** argv)
         page.format_json();
     else if (job == "encode")
         page.base64_encode();
-    else
+    else if (job == "decode")
         page.base64_decode();
+    else {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(box, &key);
+    }
     const double click = seconds_until_painted(output, begin);
     const double blocked = longest_turn(output);
     const double peak = status_kib("VmHWM:") / 1024 - before;

@@ -225,12 +225,16 @@ bool LongLineLayout::relaid_in_place(const QTextBlock& block, int from, int remo
     return true;
 }
 
+// A character at a time: a QTextCursor would have the paragraph's own QTextLayout itemize all of
+// it (tens of megabytes) only to place itself, and a fragment's text comes whole.
 QString LongLineLayout::text_between(int from, int to) const
 {
-    QTextCursor cursor(document());
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    return cursor.selectedText();
+    const QTextDocument* doc = document();
+    QString text(to - from, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (int position = from; position < to; ++position)
+        *out++ = doc->characterAt(position);
+    return text;
 }
 
 const LongLineLayout::Paragraph* LongLineLayout::paragraph_of(const QTextBlock& block) const
