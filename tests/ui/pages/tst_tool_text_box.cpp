@@ -144,6 +144,9 @@ void TestToolTextBox::keys_move_through_a_long_paragraph()
     };
     const int end = box->textCursor().position();
     const int view = box->verticalScrollBar()->value();
+    const QRect input_method_cursor = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY(box->viewport()->rect().contains(input_method_cursor));
+    QCOMPARE(box->cursorForPosition(input_method_cursor.center()).position(), end);
     const int last_line = key(Qt::Key_Home);
     QVERIFY(last_line < end);
     QCOMPARE(key(Qt::Key_End), end);

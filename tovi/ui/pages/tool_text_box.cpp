@@ -203,6 +203,18 @@ bool ToolTextBox::viewportEvent(QEvent* event)
     return handled;
 }
 
+// An input method puts its window of candidates at the cursor, which Qt finds at the top of a
+// long paragraph.
+QVariant ToolTextBox::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const LongLineLayout* layout = long_line_layout();
+    const int position = textCursor().position();
+    if (query != Qt::ImCursorRectangle || layout == nullptr || !layout->in_long_paragraph(position))
+        return QTextEdit::inputMethodQuery(query);
+    return layout->cursor_rect(position).translated(-horizontalScrollBar()->value(),
+                                                    -verticalScrollBar()->value());
+}
+
 // Qt brings the cursor into view after every key, paste, input method text and click in an
 // editable box, but finds a cursor in a long paragraph at the paragraph's top. This scrolls from
 // where the view was instead, as little as shows the cursor.

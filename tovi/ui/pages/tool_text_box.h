@@ -24,6 +24,8 @@ public:
     // Replaces the text of an output box, leaving no undo step.
     void show_text(const QString& text);
 
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 protected:
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
