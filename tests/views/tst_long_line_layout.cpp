@@ -94,6 +94,7 @@ private slots:
     void edits_keep_the_breaks();
     void points_and_positions_agree();
     void moves_a_line_at_a_time_across_paragraphs();
+    void lines_keep_the_paragraph_direction();
     void tells_a_long_paragraph();
 };
 
@@ -196,6 +197,20 @@ void TestLongLineLayout::moves_a_line_at_a_time_across_paragraphs()
     const int page = fixture.layout->moved(in_first_line, QTextCursor::Down, 10 * line_height);
     QCOMPARE(fixture.layout->cursor_rect(page).top(),
              fixture.layout->cursor_rect(in_first_line).top() + 10 * line_height);
+}
+
+// A right-to-left paragraph starts each line at the right, whatever letter the line begins with.
+void TestLongLineLayout::lines_keep_the_paragraph_direction()
+{
+    const Fixture fixture(long_paragraph("\u05E9\u05DC\u05D5\u05DD abc "));
+    int latin_starts = 0;
+    for (int position = 1; position < LongLineLayout::long_paragraph; position += 997) {
+        const int start = fixture.layout->moved(position, QTextCursor::StartOfLine, 0);
+        latin_starts += fixture.document.characterAt(start).script() == QChar::Script_Latin;
+        QVERIFY2(fixture.layout->cursor_rect(start).left() > page_width / 2,
+                 qPrintable(QString::number(start)));
+    }
+    QVERIFY(latin_starts > 0);
 }
 
 void TestLongLineLayout::tells_a_long_paragraph()

@@ -65,6 +65,15 @@ bool LongLineLayout::has_long_paragraph(const QTextDocument* document)
     return false;
 }
 
+// The paragraph's direction, which a slice or a few lines of it would otherwise take from their
+// own first letter: Hebrew at the start of a line would turn the line around.
+QTextOption LongLineLayout::text_option(const QTextBlock& block) const
+{
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(block.textDirection());
+    return option;
+}
+
 qreal LongLineLayout::margin() const
 {
     return document()->documentMargin();
@@ -131,7 +140,7 @@ LongLineLayout::Paragraph LongLineLayout::laid_out(const QTextBlock& block) cons
                                        [](int /*next*/, qreal /*top*/) { return false; });
         return paragraph;
     }
-    layout->setTextOption(document()->defaultTextOption());
+    layout->setTextOption(text_option(block));
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         place_line(line, margin(), paragraph.height, line_width());
@@ -156,7 +165,7 @@ qreal LongLineLayout::break_lines(const QTextBlock& block, int start, qreal top,
         const int end = std::min(length, start + slice_length);
         QTextLayout slice(text_between(block.position() + start, block.position() + end),
                           document()->defaultFont(), paintDevice());
-        slice.setTextOption(document()->defaultTextOption());
+        slice.setTextOption(text_option(block));
         slice.setFormats(ranges_between(formats, start, end));
         slice.beginLayout();
         int next = end;
@@ -323,7 +332,7 @@ void LongLineLayout::shape_lines(QTextLayout* layout, const QTextBlock& block, i
     const int from = paragraph.lines[static_cast<size_t>(first)].start;
     const int to = line_end(block, last);
     layout->setText(text_between(block.position() + from, block.position() + to));
-    layout->setTextOption(document()->defaultTextOption());
+    layout->setTextOption(text_option(block));
     layout->setFormats(ranges_between(block.textFormats(), from, to));
     layout->beginLayout();
     for (int line = first; line <= last; ++line) {

@@ -77,6 +77,7 @@ private:
                    const QRectF& clip) const;
     void draw_short(QPainter* painter, const PaintContext& context, const QTextBlock& block) const;
     int cursor_width() const;
+    QTextOption text_option(const QTextBlock& block) const;
     qreal margin() const;
     qreal line_width() const;
 
