@@ -32,6 +32,7 @@ private slots:
     void show_text();
     void hidden_box_takes_text_as_well();
     void keys_move_through_a_long_paragraph();
+    void keys_scroll_a_read_only_long_paragraph();
 
 private:
     std::unique_ptr<ToolTextBox> box;
@@ -172,6 +173,20 @@ void TestToolTextBox::keys_move_through_a_long_paragraph()
     const int page_up = key(Qt::Key_PageUp);
     QVERIFY(page_up < last_line - 5 * (last_line - line_above));
     QVERIFY(box->verticalScrollBar()->value() < bottom);
+}
+
+void TestToolTextBox::keys_scroll_a_read_only_long_paragraph()
+{
+    box->setReadOnly(true);
+    box->show_text(QString(LongLineLayout::long_paragraph + 999, 'x'));
+    QScrollBar* bar = box->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QTest::keyClick(box.get(), Qt::Key_End);
+    QCOMPARE(bar->value(), bar->maximum());
+    QTest::keyClick(box.get(), Qt::Key_PageUp);
+    QVERIFY(bar->value() < bar->maximum());
+    QTest::keyClick(box.get(), Qt::Key_Home);
+    QCOMPARE(bar->value(), 0);
 }
 
 QTEST_MAIN(TestToolTextBox)

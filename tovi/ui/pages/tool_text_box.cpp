@@ -113,6 +113,12 @@ void ToolTextBox::fit_layout_to_text()
     update_steady_cursor();
 }
 
+// A read-only box shows no cursor unless it can be moved with keys; its keys scroll the view.
+bool ToolTextBox::shows_cursor() const
+{
+    return !isReadOnly() || textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard);
+}
+
 LongLineLayout* ToolTextBox::long_line_layout() const
 {
     return dynamic_cast<LongLineLayout*>(document()->documentLayout());
@@ -167,9 +173,7 @@ bool ToolTextBox::move_in_long_paragraph(QKeyEvent* event)
 {
     const LongLineLayout* layout = long_line_layout();
     QTextCursor cursor = textCursor();
-    const bool cursor_shown =
-        !isReadOnly() || textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard);
-    if (layout == nullptr || !cursor_shown || !layout->in_long_paragraph(cursor.position()))
+    if (layout == nullptr || !shows_cursor() || !layout->in_long_paragraph(cursor.position()))
         return false;
     for (const LineMove& move : line_moves) {
         if (event->matches(move.key)) {
@@ -222,7 +226,7 @@ void ToolTextBox::keep_cursor_in_view(int view_before)
 {
     const LongLineLayout* layout = long_line_layout();
     const int position = textCursor().position();
-    if (layout == nullptr || !layout->in_long_paragraph(position))
+    if (layout == nullptr || !shows_cursor() || !layout->in_long_paragraph(position))
         return;
     const QRectF cursor = layout->cursor_rect(position);
     int view = view_before;
@@ -239,7 +243,7 @@ void ToolTextBox::update_steady_cursor()
     if (layout == nullptr)
         return;
     const int position = textCursor().position();
-    const bool shown = hasFocus() && !isReadOnly() && layout->in_long_paragraph(position);
+    const bool shown = hasFocus() && shows_cursor() && layout->in_long_paragraph(position);
     layout->set_steady_cursor(shown ? position : -1);
     viewport()->update();
 }

@@ -36,6 +36,7 @@ private:
     template <typename Edit> void edit_with_one_layout(Edit edit);
     void fit_layout_to_text();
     LongLineLayout* long_line_layout() const;
+    bool shows_cursor() const;
     bool move_in_long_paragraph(QKeyEvent* event);
     void keep_cursor_in_view(int view_before);
     void update_steady_cursor();
