@@ -6,7 +6,6 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -111,9 +110,8 @@ void LongLineLayout::documentChanged(int from, int removed, int added)
                           relaid_in_place(doc->findBlockByNumber(first), from, removed, added);
     if (!in_place) {
         std::vector<Paragraph> fresh;
-        fresh.reserve(static_cast<size_t>(last - first + 1));
-        for (QTextBlock block = doc->findBlockByNumber(first); fresh.size() < fresh.capacity();
-             block = block.next())
+        QTextBlock block = doc->findBlockByNumber(first);
+        for (int number = first; number <= last; ++number, block = block.next())
             fresh.push_back(laid_out(block));
         const auto at = paragraphs.begin() + first;
         paragraphs.erase(at, at + replaced);
@@ -376,7 +374,7 @@ QRectF LongLineLayout::cursor_rect(int position) const
     if (paragraph_of(place.block) == nullptr || line_count(place.block) == 0)
         return {};
     const QRectF line = line_rect(place.block, place.line);
-    return {x_in_line(place, position), line.top(), 1, line.height()};
+    return {x_in_line(place, position), line.top(), qreal(cursor_width()), line.height()};
 }
 
 int LongLineLayout::moved(int position, QTextCursor::MoveOperation move, qreal page_height) const
