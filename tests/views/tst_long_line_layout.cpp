@@ -1,5 +1,6 @@
 #include "views/long_line_layout.h"
 
+#include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -95,6 +96,7 @@ private slots:
     void points_and_positions_agree();
     void moves_a_line_at_a_time_across_paragraphs();
     void lines_keep_the_paragraph_direction();
+    void random_edits_keep_the_layout_whole();
     void tells_a_long_paragraph();
 };
 
@@ -211,6 +213,53 @@ void TestLongLineLayout::lines_keep_the_paragraph_direction()
                  qPrintable(QString::number(start)));
     }
     QVERIFY(latin_starts > 0);
+}
+
+// Edits of every kind, undone and redone: the paragraphs stay stacked without gaps, and every
+// position is drawn where a click finds it.
+void TestLongLineLayout::random_edits_keep_the_layout_whole()
+{
+    Fixture fixture(long_paragraph("abc \u05E9\u05DC \U0001F600 WWiii.") + "\nend");
+    QRandomGenerator random(7);
+    const QStringList pieces = {"x", "\n", "\u0301", "\U0001F600", "long words here ", "\n\n"};
+    for (int round = 0; round < 150; ++round) {
+        QTextCursor cursor(&fixture.document);
+        const int length = fixture.document.characterCount() - 1;
+        cursor.setPosition(random.bounded(length + 1));
+        switch (random.bounded(4)) {
+        case 0:
+            cursor.insertText(pieces[random.bounded(pieces.size())]);
+            break;
+        case 1:
+            cursor.setPosition(std::min(length, cursor.position() + random.bounded(2000)),
+                               QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            break;
+        case 2:
+            fixture.document.undo();
+            break;
+        default:
+            fixture.document.redo();
+            break;
+        }
+        qreal bottom = fixture.document.documentMargin();
+        for (QTextBlock block = fixture.document.begin(); block.isValid(); block = block.next()) {
+            const QRectF box = fixture.layout->blockBoundingRect(block);
+            QCOMPARE(box.top(), bottom);
+            QVERIFY(box.height() > 0);
+            bottom = box.bottom();
+        }
+        QCOMPARE(fixture.layout->documentSize().height(),
+                 bottom + fixture.document.documentMargin());
+        const int position = random.bounded(fixture.document.characterCount());
+        if (fixture.document.characterAt(position).isLowSurrogate())
+            continue;
+        const QRectF cursor_box = fixture.layout->cursor_rect(position);
+        const QPointF point(cursor_box.left() + 0.5, cursor_box.center().y());
+        const int hit = fixture.layout->hitTest(point, Qt::FuzzyHit);
+        QVERIFY2(std::abs(hit - position) <= 2,
+                 qPrintable(QString("%1 %2").arg(hit).arg(position)));
+    }
 }
 
 void TestLongLineLayout::tells_a_long_paragraph()
