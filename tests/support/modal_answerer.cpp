@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -19,8 +22,12 @@ void ModalAnswerer::poll()
     answered = modal;
     if (const auto* box = qobject_cast<QMessageBox*>(modal)) {
         static const char* icons[] = {"none", "information", "warning", "critical", "question"};
-        seen << QStringLiteral("%1|%2|%3")
-                    .arg(QLatin1String(icons[box->icon()]), box->windowTitle(), box->text());
+        QString entry =
+            QStringLiteral("%1|%2|%3")
+                .arg(QLatin1String(icons[box->icon()]), box->windowTitle(), box->text());
+        if (!box->informativeText().isEmpty())
+            entry += '|' + box->informativeText();
+        seen << entry;
     }
     // Answered from the dialog's own event loop, so a dialog that the answer opens in turn (the
     // save dialog's overwrite question) is answered too.
@@ -41,6 +48,17 @@ ModalAnswerer::Answer press_text(const QString& text)
         for (QAbstractButton* button : qobject_cast<QMessageBox*>(modal)->buttons())
             if (button->text() == text)
                 button->click();
+    };
+}
+
+ModalAnswerer::Answer choose_file(const QString& path)
+{
+    return [path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QPushButton* accept = buttons->button(QDialogButtonBox::Save);
+        (accept ? accept : buttons->button(QDialogButtonBox::Open))->click();
     };
 }
 

@@ -13,7 +13,8 @@
 #include <functional>
 
 // Answers modal dialogs as they open, one queued answer each, and records every message box as
-// "icon|title|text". A dialog without an answer left is closed with Escape, so a test never hangs.
+// "icon|title|text", with "|informative text" where the box has one. A dialog without an answer
+// left is closed with Escape, so a test never hangs.
 class ModalAnswerer : public QObject {
 public:
     using Answer = std::function<void(QWidget*)>;
@@ -34,5 +35,7 @@ private:
 ModalAnswerer::Answer press(QMessageBox::StandardButton button);
 // Clicks the message box button that carries `text`.
 ModalAnswerer::Answer press_text(const QString& text);
+// Types `path` into a file dialog's name box and presses Save or Open, as the user would.
+ModalAnswerer::Answer choose_file(const QString& path);
 // Sends one key to the dialog.
 ModalAnswerer::Answer key(Qt::Key key);

@@ -110,6 +110,12 @@ void TestSnippetImport::reads_exports_data()
         << QByteArray("\xEF\xBB\xBF[{\"title\": \"\\u00e9\\ud83d\\ude00\", \"code\": "
                       "\"a\\nb\"}]")
         << Snippets{snippet("\xC3\xA9\xF0\x9F\x98\x80", {}, "a\nb", {}, {})};
+    QTest::newRow("json: an escaped lone surrogate becomes U+FFFD, as a typed one is stored")
+        << "json" << QByteArray(R"([{"title": "\ud83c", "code": "a\udc00b\ud800\ud800"}])")
+        << Snippets{snippet("\xEF\xBF\xBD", {},
+                            "a\xEF\xBF\xBD"
+                            "b\xEF\xBF\xBD\xEF\xBF\xBD",
+                            {}, {})};
     QTest::newRow("json: nothing to import") << "json" << QByteArray("[]") << Snippets{};
     QTest::newRow("json: a time in another form becomes the import time")
         << "json"
@@ -156,9 +162,6 @@ void TestSnippetImport::refuses_malformed_files_data()
     QTest::newRow("json: blank code")
         << "json" << QByteArray("[{\"title\": \"t\", \"code\": \" \\u00a0\\u2028\\n\"}]")
         << "Record 1: the code is missing or blank";
-    QTest::newRow("json: lone surrogate")
-        << "json" << QByteArray(R"([{"title": "\ud800", "code": "c"}])")
-        << "Record 1: the title is not valid Unicode text";
     QTest::newRow("json: NUL character")
         << "json" << QByteArray(R"([{"title": "t", "code": "c", "description": "\u0000"}])")
         << "Record 1: the description holds a NUL character";

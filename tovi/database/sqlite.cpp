@@ -1,5 +1,7 @@
 #include "database/sqlite.h"
 
+#include "utils/text_codec.h"
+
 #include <sqlite3.h>
 
 namespace {
@@ -29,7 +31,7 @@ void Statement::bind(int index, const Text& value)
         bind_null(index);
         return;
     }
-    const QByteArray utf8 = value->toUtf8();
+    const QByteArray utf8 = storable_text(*value).toUtf8();
     if (sqlite3_bind_text64(statement, index, utf8.constData(),
                             static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
                             SQLITE_UTF8) != SQLITE_OK)

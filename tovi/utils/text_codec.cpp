@@ -56,6 +56,31 @@ bool is_valid_utf8(std::string_view bytes)
     return true;
 }
 
+QString storable_text(QString text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype k = 0; k < size; ++k) {
+        const QChar c = text.at(k);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && k + 1 < size && text.at(k + 1).isLowSurrogate())
+            ++k; // a pair: one character beyond U+FFFF
+        else
+            text[k] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+void replace_encoded_surrogates(std::string& utf8)
+{
+    // ED A0..BF xx encodes U+D800..U+DFFF. A pair never stands here in this form, as the reader
+    // joins it into one four-byte character; 0xED is never a continuation byte.
+    for (size_t k = utf8.find('\xED'); k != std::string::npos && k + 2 < utf8.size();
+         k = utf8.find('\xED', k + 1))
+        if (static_cast<unsigned char>(utf8[k + 1]) >= 0xA0)
+            utf8.replace(k, 3, "\xEF\xBF\xBD");
+}
+
 namespace {
 
 bool system_encoding_is_utf8()

@@ -15,6 +15,15 @@ enum class TextEncoding {
 // sequences, no encoded surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
 
+// The text as the database stores it and gives it back: each lone surrogate, which UTF-8 cannot
+// hold, becomes U+FFFD (QString::toUtf8() alone would write a question mark). Any other text
+// comes back unchanged.
+QString storable_text(QString text);
+
+// The same for generalized UTF-8, in which the JSON reader keeps an escaped lone surrogate as
+// its three-byte form: each such form becomes the three bytes of U+FFFD.
+void replace_encoded_surrogates(std::string& utf8);
+
 // Decodes `bytes` strictly and returns the text as UTF-8. A byte-order mark is kept as U+FEFF.
 // Throws std::runtime_error when the bytes are not valid in `encoding`.
 std::string decode_to_utf8(QByteArrayView bytes, TextEncoding encoding);

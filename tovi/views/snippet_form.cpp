@@ -1,11 +1,13 @@
 #include "views/snippet_form.h"
 
 #include "database/manager.h"
+#include "utils/text_codec.h"
 #include "views/snippet_format.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -38,14 +40,54 @@ bool holds_object(const QTextDocument& document, int position)
     return false;
 }
 
+bool is_line_break(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case u'\v':
+    case u'\f':
+    case 0x0085:
+    case QChar::LineSeparator:
+    case QChar::ParagraphSeparator:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Leading blank lines and trailing white space go; indentation is part of the code.
+QString stored_code(const QString& code)
+{
+    qsizetype first = 0;
+    while (first < code.size() && code.at(first).isSpace())
+        ++first;
+    if (first == code.size())
+        return {};
+    qsizetype line_start = first;
+    while (line_start > 0 && !is_line_break(code.at(line_start - 1)))
+        --line_start;
+    qsizetype end = code.size();
+    while (code.at(end - 1).isSpace())
+        --end;
+    return code.mid(line_start, end - line_start);
+}
+
 } // namespace
 
-QString typed_text(const QTextDocument& document)
+SnippetFields stored_fields(const SnippetFields& shown)
+{
+    return {storable_text(shown.title.trimmed()), storable_text(shown.language),
+            storable_text(stored_code(shown.code)), storable_text(shown.description)};
+}
+
+QString typed_text(const QTextDocument& document, int from, int to)
 {
     const QString raw = document.toRawText();
+    const qsizetype end = to < 0 ? raw.size() : std::min<qsizetype>(to, raw.size());
     QString text;
-    text.reserve(raw.size());
-    for (qsizetype position = 0; position < raw.size(); ++position) {
+    text.reserve(end - from);
+    for (qsizetype position = from; position < end; ++position) {
         const char16_t ch = raw[position].unicode();
         if (ch == QChar::ParagraphSeparator || ch == frame_start || ch == frame_end) {
             text += u'\n';
@@ -88,8 +130,9 @@ bool SnippetForm::is_modified(const SnippetFields& shown) const
 
 SnippetForm::SaveResult SnippetForm::save(const SnippetFields& shown, SaveMode mode)
 {
-    UserSnippet record{std::nullopt,         shown.title.trimmed(), shown.language,
-                       shown.code.trimmed(), shown.description,     std::nullopt};
+    const SnippetFields written = stored_fields(shown);
+    UserSnippet record{std::nullopt, written.title,       written.language,
+                       written.code, written.description, std::nullopt};
     if (record.title->isEmpty() || record.code->isEmpty())
         return SaveResult::missing_fields;
     ::Session session = db_manager->Session();
@@ -115,7 +158,7 @@ SnippetForm::SaveResult SnippetForm::save(const SnippetFields& shown, SaveMode m
     session.close();
     current_id = record.id;
     row = record;
-    baseline = shown;
+    baseline = written;
     return SaveResult::saved;
 }
 

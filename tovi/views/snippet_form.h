@@ -18,10 +18,15 @@ struct SnippetFields {
     bool operator==(const SnippetFields&) const = default;
 };
 
-// The text of a form's editor as the user sees it: breaks between paragraphs and the edges of
-// pasted tables become line feeds and pasted images are left out, while every typed character,
-// no-break spaces and U+2028 included, stays as it is.
-QString typed_text(const QTextDocument& document);
+// The text of a form's editor as the user sees it, or of its positions `from` to `to`: breaks
+// between paragraphs and the edges of pasted tables become line feeds and pasted images are left
+// out, while every typed character, no-break spaces and U+2028 included, stays as it is.
+QString typed_text(const QTextDocument& document, int from = 0, int to = -1);
+
+// The fields as they are stored: the title trimmed; the code without its leading blank lines and
+// trailing white space, its first line keeping its indentation; the language and description as
+// typed; and in all four each lone surrogate as U+FFFD, as UTF-8 cannot hold one.
+SnippetFields stored_fields(const SnippetFields& shown);
 
 // The My Snippets form apart from its widgets: which snippet it edits, what it showed when it
 // was last loaded or saved, and the stored row it stands for. Another running copy of the
@@ -43,6 +48,11 @@ public:
 
     // The stored snippet the form edits; empty for one that has not been saved yet.
     const std::optional<qint64>& id() const { return current_id; }
+    // What the boxes held when the form was last loaded, or what was stored when it was last
+    // saved: comparing the boxes with it tells what is unsaved.
+    const SnippetFields& fields() const { return baseline; }
+    // The stored row the form edits, as it was read or written last; empty for a new snippet.
+    const UserSnippet& snippet() const { return row; }
     // When the snippet the form edits was created; empty for a new one.
     const Text& created_at() const { return row.created_at; }
     // The row with this id, or nothing. Throws DatabaseError; the form's state stays as it was.
@@ -54,7 +64,7 @@ public:
     // Whether the boxes differ from what was last loaded or saved; a new snippet with any text
     // counts.
     bool is_modified(const SnippetFields& shown) const;
-    // Stores `shown` (title and code trimmed) in one write transaction. Throws DatabaseError with
+    // Stores stored_fields(shown) in one write transaction. Throws DatabaseError with
     // nothing written and the form's state unchanged.
     SaveResult save(const SnippetFields& shown, SaveMode mode = SaveMode::if_unchanged);
     // Deletes the snippet the form edits unless another snippet has taken its id; the form

@@ -89,9 +89,11 @@ ImportedSnippet snippet_of(JsonValue& element, const std::string& where)
         if (column == columns.end())
             continue; // id and keys of other programs
         std::optional<std::string>& value = snippet[column - columns.begin()];
-        if (auto* text = std::get_if<std::string>(&member.second.data))
+        if (auto* text = std::get_if<std::string>(&member.second.data)) {
+            // An escaped lone surrogate is stored as the page stores one typed: as U+FFFD.
+            replace_encoded_surrogates(*text);
             value = std::move(*text);
-        else if (std::holds_alternative<std::nullptr_t>(member.second.data))
+        } else if (std::holds_alternative<std::nullptr_t>(member.second.data))
             value.reset();
         else
             fail(where, "\"" + member.first + "\" is not text");

@@ -1,5 +1,6 @@
 #include "ui/pages/devtools_page.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -132,6 +134,7 @@ private slots:
     void reads_the_text_exactly();
     void formatted_text_takes_the_default_format();
     void lays_out_a_long_result_in_the_background();
+    void result_starts_at_its_first_line();
     void output_skips_needless_shaping_under_the_style_sheet();
     void copes_with_a_hundred_megabytes();
     void generate_hash_data();
@@ -553,6 +556,42 @@ void TestDevToolsPage::lays_out_a_long_result_in_the_background()
     QTest::keyClick(page->json_io, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(document->blockCount(), 1);
     QTRY_VERIFY(page->json_io->verticalScrollBar()->maximum() > 0); // the input laid out again
+}
+
+void TestDevToolsPage::result_starts_at_its_first_line()
+{
+    choose_tab("JSON Formatter");
+    QTextEdit* box = page->json_io;
+    paste_text(box, '[' + QString("[1, 2], ").repeated(20'000) + "[]]");
+    click("Format / Prettify");
+    QTextDocument* document = box->document();
+    QTRY_VERIFY_WITH_TIMEOUT(document->lastBlock().layout()->lineCount() > 0, 60000);
+    QCOMPARE(box->verticalScrollBar()->value(), 0);
+    QCOMPARE(box->textCursor().position(), 0);
+
+    // A letter typed far down and undone: the view stays where it is, as for any small edit.
+    box->setTextCursor(QTextCursor(document->findBlockByNumber(40'000)));
+    box->ensureCursorVisible();
+    const int view = box->verticalScrollBar()->value();
+    QVERIFY(view > 0);
+    const QString line = document->findBlockByNumber(40'000).text();
+    type_text(box, "x");
+    // Laying the whole document out again took seconds here: no size is measured anew.
+    QSignalSpy sized(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(document->findBlockByNumber(40'000).text(), line);
+    QCOMPARE(box->verticalScrollBar()->value(), view);
+    QCOMPARE(sized.count(), 0);
+
+    // The Base64 output too starts at its first line after each result.
+    choose_tab("Base64");
+    paste_text(page->b64_input, QString("line of text\n").repeated(5'000));
+    click("Encode");
+    page->b64_output->verticalScrollBar()->setValue(
+        page->b64_output->verticalScrollBar()->maximum());
+    click("Encode");
+    QCOMPARE(page->b64_output->verticalScrollBar()->value(), 0);
+    QCOMPARE(page->b64_output->textCursor().position(), 0);
 }
 
 void TestDevToolsPage::output_skips_needless_shaping_under_the_style_sheet()

@@ -50,6 +50,7 @@ private slots:
     void offered_at_the_next_start_data();
     void offered_at_the_next_start();
     void offer_is_kept_until_answered();
+    void lone_surrogate_restored_saves_once();
     void failed_write_is_silent();
     void killed_program_loses_nothing_data();
     void killed_program_loses_nothing();
@@ -276,3 +277,27 @@ void TestMySnippetsDraft::killed_program_loses_nothing()
 
 QTEST_MAIN(TestMySnippetsDraft)
 #include "tst_my_snippets_draft.moc"
+
+// UTF-8 cannot hold a lone surrogate: the draft brings it back as U+FFFD, and saving the restored
+// form neither asks whether another copy changed the snippet nor stores a second one.
+void TestMySnippetsDraft::lone_surrogate_restored_saves_once()
+{
+    click_snippet_row(*page, 1); // A
+    const QString typed = QStringLiteral("a") + QChar(0xD83C) + QStringLiteral("b");
+    const QString kept = QStringLiteral("a\uFFFDb");
+    retype(page->code_editor, typed);
+    QTRY_VERIFY(stored_draft());
+    QCOMPARE(stored_draft()->fields.code, kept);
+    restart();
+    QTest::mouseClick(page->draft_keeper->btn_restore, Qt::LeftButton);
+    QCOMPARE(form_fields(*page).code, kept);
+    for (const QString& more : {QString(), QStringLiteral("c")}) {
+        page->code_editor->moveCursor(QTextCursor::End);
+        type_into(page->code_editor, more);
+        ModalAnswerer answerer({press(QMessageBox::Ok)});
+        QTest::mouseClick(page->btn_save, Qt::LeftButton);
+        QCOMPARE(answerer.seen, QStringList{snippet_saved});
+        QCOMPARE(stored_snippets().size(), size_t(2));
+        QCOMPARE(stored_snippets()[0].code, Text(kept + more));
+    }
+}

@@ -12,11 +12,19 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QtTest>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -44,6 +52,10 @@ private slots:
     void long_texts_are_kept_whole();
     void pasted_rich_text_leaves_no_marks();
     void shift_enter_is_a_line_feed();
+    void copy_hands_out_exact_characters_data();
+    void copy_hands_out_exact_characters();
+    void code_editor_scrolls_both_ways_data();
+    void code_editor_scrolls_both_ways();
     void code_views_are_monospaced_data();
     void code_views_are_monospaced();
 
@@ -183,6 +195,110 @@ void TestMySnippetsFaults::shift_enter_is_a_line_feed()
     ModalAnswerer answerer({press(QMessageBox::Ok)});
     QTest::mouseClick(page->btn_save, Qt::LeftButton);
     QCOMPARE(stored_snippets().back().code, Text("a\nb\nc"));
+}
+
+void TestMySnippetsFaults::copy_hands_out_exact_characters_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("how");
+    for (const char* box : {"code", "description", "title", "Base64 input", "Base64 output", "JSON",
+                            "hash input", "hash output"})
+        for (const char* how : {"Ctrl+C", "context menu", "Ctrl+X"})
+            QTest::addRow("%s, %s", box, how) << box << how;
+}
+
+// What is stored, encoded and hashed is exact; copying it out must be too: no-break spaces,
+// line separators and tabs reach the clipboard as they are.
+void TestMySnippetsFaults::copy_hands_out_exact_characters()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, how);
+    DevToolsPage tools;
+    tools.show();
+    const QString line = QStringLiteral("if\u00a0x:\treturn\u2028y \U0001F600\u00a0");
+    const QString text = line + '\n' + line;
+    const std::map<QString, QWidget*> boxes{
+        {"code", page->code_editor},         {"description", page->desc_input},
+        {"title", page->title_input},        {"Base64 input", tools.b64_input},
+        {"Base64 output", tools.b64_output}, {"JSON", tools.json_io},
+        {"hash input", tools.hash_input},    {"hash output", tools.hash_output}};
+    QWidget* widget = boxes.at(box);
+    auto* edit = qobject_cast<QTextEdit*>(widget);
+    auto* line_edit = qobject_cast<QLineEdit*>(widget);
+    if (edit)
+        edit->setPlainText(text);
+    else
+        line_edit->setText(line);
+    const QString expected = edit ? text : line;
+    const bool read_only = edit ? edit->isReadOnly() : line_edit->isReadOnly();
+    if (how == "Ctrl+X" && read_only)
+        QSKIP("a read-only box cuts nothing");
+    QGuiApplication::clipboard()->clear();
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+    if (how == "context menu") {
+        std::unique_ptr<QMenu> menu(edit ? edit->createStandardContextMenu()
+                                         : line_edit->createStandardContextMenu());
+        const QList<QAction*> actions = menu->actions();
+        const auto copy = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
+            return action->text().remove('&').startsWith("Copy");
+        });
+        QVERIFY(copy != actions.end());
+        (*copy)->trigger();
+    } else {
+        QTest::keyClick(widget, how == "Ctrl+C" ? Qt::Key_C : Qt::Key_X, Qt::ControlModifier);
+    }
+    QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), expected.toUtf8());
+    if (how == "Ctrl+X")
+        QCOMPARE(edit ? edit->toPlainText() : line_edit->text(), QString());
+}
+
+void TestMySnippetsFaults::code_editor_scrolls_both_ways_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("dark") << "dark";
+    QTest::newRow("light") << "light";
+}
+
+// Long code neither wraps (a continuation at column 0 reads as a line of its own) nor hides:
+// both scroll bars show a handle under the style sheet and reach the last line and column.
+void TestMySnippetsFaults::code_editor_scrolls_both_ways()
+{
+    QFETCH(QString, theme);
+    set_resource_root(installed_root); // the installed style-sheet template
+    ThemeManager styled(theme);
+    qApp->setStyleSheet(styled.get_style(theme));
+    QString code;
+    for (int line = 0; line < 11'610; ++line)
+        code += QStringLiteral("    value_%1 = compute(%2)\n").arg(line).arg(QString(150, 'x'));
+    code += "last " + QString(170, 'y');
+    store_snippets(*page, {make_snippet("Big", "Python", code, "", "2025-01-01T00:00:00")});
+    click_row(0);
+    QApplication::processEvents();
+    QTextEdit* editor = page->code_editor;
+    QCOMPARE(editor->document()->firstBlock().layout()->lineCount(), 1);
+    for (QScrollBar* bar : {editor->verticalScrollBar(), editor->horizontalScrollBar()}) {
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->maximum() > 0);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        option.subControls = QStyle::SC_All;
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                          QStyle::SC_ScrollBarSlider, bar);
+        QVERIFY2(handle.width() > 2 && handle.height() > 2,
+                 qPrintable(QStringLiteral("%1x%2").arg(handle.width()).arg(handle.height())));
+        bar->setValue(bar->maximum());
+    }
+    const QRect view = editor->viewport()->rect();
+    const QTextCursor bottom_right = editor->cursorForPosition(view.bottomRight() - QPoint(8, 8));
+    QVERIFY(bottom_right.block().text().startsWith("last"));
+    QVERIFY(bottom_right.positionInBlock() > 150);
 }
 
 void TestMySnippetsFaults::code_views_are_monospaced_data()

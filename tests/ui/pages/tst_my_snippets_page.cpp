@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 #include "ui/pages/my_snippets_page.h"
 #include "utils/theme_manager.h"
+#include "views/snippet_form.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -20,16 +21,6 @@
 #include <memory>
 
 namespace {
-
-// Types `path` into the save dialog's name box and presses Save, as the user would.
-ModalAnswerer::Answer save_as(const QString& path)
-{
-    return [path](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
-    };
-}
 
 // What the program wrote to standard output, without the test log's own lines (Qt's warnings
 // land there while the output is captured).
@@ -59,6 +50,9 @@ private slots:
     void save_rejects_missing_fields();
     void save_new_snippet_makes_it_current();
     void save_existing_snippet_updates_it();
+    void save_keeps_indentation_data();
+    void save_keeps_indentation();
+    void keys_open_the_highlighted_row();
     void reload_honours_the_filter();
     void delete_asks_first_data();
     void delete_asks_first();
@@ -271,13 +265,15 @@ void TestMySnippetsPage::save_new_snippet_makes_it_current()
     const UserSnippet added = rows.back();
     QCOMPARE(added.title, Text("Quick sort"));
     QCOMPARE(added.language, Text("  C  "));
-    QCOMPARE(added.code, Text("qsort(a);"));
+    QCOMPARE(added.code, Text("  qsort(a);"));
     QCOMPARE(added.description, Text("  sorts  "));
     QVERIFY(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?$)")
                 .match(*added.created_at)
                 .hasMatch());
-    // The form is kept as typed, and the new snippet is the one it edits, its row selected.
-    QCOMPARE(page->title_input->text(), "  Quick sort  ");
+    // The form shows what was stored, and the new snippet is the one it edits, its row selected.
+    QCOMPARE(page->title_input->text(), "Quick sort");
+    QCOMPARE(page->code_editor->toPlainText(), "  qsort(a);");
+    QVERIFY(!page->has_unsaved_edits());
     QCOMPARE(page->current_snippet_id, added.id);
     QCOMPARE(labels(), (QStringList{"Quick sort (  C  )", "Older (C)"}));
     QCOMPARE(page->snippet_list->selectedItems(), QList{page->snippet_list->item(0)});
@@ -298,7 +294,8 @@ void TestMySnippetsPage::save_new_snippet_makes_it_current()
     {
         ModalAnswerer answerer({press(QMessageBox::Yes)});
         QTest::mouseClick(page->btn_delete, Qt::LeftButton);
-        QCOMPARE(answerer.seen, QStringList{"question|Delete|Delete this snippet?"});
+        QCOMPARE(answerer.seen, QStringList{"question|Delete|Delete this snippet?|"
+                                            "\u201CQuick sort\u201D will be deleted."});
     }
     QCOMPARE(stored().size(), size_t(1));
     QCOMPARE(labels(), QStringList{"Older (C)"});
@@ -324,6 +321,105 @@ void TestMySnippetsPage::save_existing_snippet_updates_it()
     QCOMPARE(labels(), (QStringList{"Newer (C)", "Renamed (Rust)"}));
     QCOMPARE(page->snippet_list->selectedItems(), QList{page->snippet_list->item(1)});
     QCOMPARE(page->title_input->text(), "Renamed");
+}
+
+void TestMySnippetsPage::save_keeps_indentation_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("tab-indented Python") << "\tif x:\n\t\treturn 1\n"
+                                         << "\tif x:\n\t\treturn 1";
+    QTest::newRow("blank lines before and after") << "\n \t\n    key: value\n  \n\n"
+                                                  << "    key: value";
+    QTest::newRow("CR LF blank lines") << "\r\n\r\n  x = 1  \r\n"
+                                       << "  x = 1";
+    QTest::newRow("a line separator ends a blank line") << "\u2028\u00a0 deep\u00a0\u2028"
+                                                        << "\u00a0 deep";
+    QTest::newRow("Makefile recipe") << "all:\n\tcc -o a a.c\n\t"
+                                     << "all:\n\tcc -o a a.c";
+    QTest::newRow("already clean") << "  a\n b"
+                                   << "  a\n b";
+}
+
+// Leading blank lines and trailing white space go; the first line keeps its indentation, and
+// the form then shows exactly what was stored, undoably.
+void TestMySnippetsPage::save_keeps_indentation()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    fill_form("T", "Python", typed, "");
+    const QString shown = typed_text(*page->code_editor->document()); // CR LF reads as LF
+    for (int press_count = 0; press_count < 2; ++press_count) {
+        ModalAnswerer answerer({press(QMessageBox::Ok)});
+        QTest::mouseClick(page->btn_save, Qt::LeftButton);
+        QCOMPARE(answerer.seen, QStringList{saved});
+        QCOMPARE(this->stored().size(), size_t(1));
+        QCOMPARE(this->stored().front().code, Text(stored));
+        QCOMPARE(typed_text(*page->code_editor->document()), stored);
+        QVERIFY(!page->has_unsaved_edits());
+    }
+    if (typed != stored) {
+        page->code_editor->setFocus();
+        QTest::keyClick(page->code_editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(typed_text(*page->code_editor->document()), shown);
+        QVERIFY(page->has_unsaved_edits());
+    }
+}
+
+// The arrow keys move the highlight only; Return or Space opens the highlighted row as a click
+// does, and the row whose snippet the form shows stays marked, so Delete never removes a snippet
+// the user no longer sees.
+void TestMySnippetsPage::keys_open_the_highlighted_row()
+{
+    store({make_snippet("First", "C", "first", "", "2024-01-01T00:00:02"),
+           make_snippet("Second", "C", "second", "", "2024-01-01T00:00:01")});
+    QListWidget* list = page->snippet_list;
+    const auto marked = [list] {
+        QStringList rows;
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->font().bold())
+                rows << list->item(row)->text();
+        return rows;
+    };
+    click_row(1);
+    QCOMPARE(page->title_input->text(), "Second");
+    // Return and Space reach the list through its shortcuts, which need it to hold the focus.
+    const auto focus_list = [this, list] {
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        list->setFocus();
+    };
+    focus_list();
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->selectedItems(), QList{list->item(0)});
+    QCOMPARE(page->title_input->text(), "Second");
+    QCOMPARE(marked(), QStringList{"Second (C)"});
+    {
+        ModalAnswerer answerer({press(QMessageBox::No)});
+        QTest::mouseClick(page->btn_delete, Qt::LeftButton);
+        QCOMPARE(answerer.seen, QStringList{"question|Delete|Delete this snippet?|"
+                                            "\u201CSecond\u201D will be deleted."});
+    }
+    focus_list(); // a closed message box leaves no window active offscreen
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter}) {
+        QTest::keyClick(list, list->currentRow() == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(list, key);
+        QCOMPARE(page->title_input->text(), list->currentItem()->text().section(' ', 0, 0));
+        QCOMPARE(marked(), QStringList{list->currentItem()->text()});
+    }
+    // Unsaved edits are asked about first, as for a click; Cancel keeps the form and its row.
+    page->code_editor->setPlainText("edited");
+    const QString shown = page->title_input->text();
+    QTest::keyClick(list, list->currentRow() == 0 ? Qt::Key_Down : Qt::Key_Up);
+    ModalAnswerer answerer({press(QMessageBox::Cancel)});
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(answerer.seen,
+             QStringList{"question|Unsaved Changes|This snippet has unsaved changes.\n"
+                         "Save them first?"});
+    QCOMPARE(page->title_input->text(), shown);
+    QCOMPARE(page->code_editor->toPlainText(), "edited");
+    QCOMPARE(marked(), QStringList{shown + " (C)"});
+    QCOMPARE(list->currentItem()->text(), shown + " (C)");
 }
 
 void TestMySnippetsPage::reload_honours_the_filter()
@@ -373,7 +469,8 @@ void TestMySnippetsPage::delete_asks_first()
                             : answer == "Escape" ? key(Qt::Key_Escape)
                                                  : key(Qt::Key_Return)});
     QTest::mouseClick(page->btn_delete, Qt::LeftButton);
-    QCOMPARE(answerer.seen, QStringList{"question|Delete|Delete this snippet?"});
+    QCOMPARE(answerer.seen, QStringList{"question|Delete|Delete this snippet?|"
+                                        "\u201CDoomed\u201D will be deleted."});
     if (deleted) {
         QCOMPARE(stored().size(), size_t(1));
         QVERIFY(!page->current_snippet_id);
@@ -660,7 +757,7 @@ void TestMySnippetsPage::export_writes_by_extension()
     page->title_input->setText("unsaved");
     QTemporaryDir folder;
     const QString path = folder.filePath(name);
-    ModalAnswerer answerer({save_as(path), press(QMessageBox::Ok)});
+    ModalAnswerer answerer({choose_file(path), press(QMessageBox::Ok)});
     QTest::mouseClick(page->btn_export, Qt::LeftButton);
     QCOMPARE(answerer.seen, QStringList{"information|Export Success|Snippets exported to " + path});
     QCOMPARE(read_file(path), read_file(TOVI_EXPORT_FIXTURES "/" + fixture));
@@ -688,9 +785,10 @@ void TestMySnippetsPage::export_failure_keeps_the_old_file()
 
     StdoutCapture output;
     // The save dialog asks before it returns an existing file; the user says Yes.
-    ModalAnswerer answerer(fault == "missing folder" ? QList{save_as(path), press(QMessageBox::Ok)}
-                                                     : QList{save_as(path), press(QMessageBox::Yes),
-                                                             press(QMessageBox::Ok)});
+    ModalAnswerer answerer(
+        fault == "missing folder"
+            ? QList{choose_file(path), press(QMessageBox::Ok)}
+            : QList{choose_file(path), press(QMessageBox::Yes), press(QMessageBox::Ok)});
     {
         std::unique_ptr<FileSizeLimit> limit;
         if (fault.startsWith("full disk"))

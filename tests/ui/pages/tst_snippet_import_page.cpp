@@ -22,16 +22,6 @@
 
 namespace {
 
-// Types `path` into the open dialog's name box and presses Open, as the user would.
-ModalAnswerer::Answer open_file(const QString& path)
-{
-    return [path](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
-    };
-}
-
 const QByteArray header = "title,language,code,description,created_at\r\n";
 
 } // namespace
@@ -47,6 +37,8 @@ private slots:
     void button_imports_a_file_data();
     void button_imports_a_file();
     void failure_stores_nothing_and_says_where();
+    void lone_surrogates_are_stored_once_data();
+    void lone_surrogates_are_stored_once();
     void drop_on_the_list_imports_data();
     void drop_on_the_list_imports();
 
@@ -157,7 +149,7 @@ void TestSnippetImportPage::button_imports_a_file()
     page->search_input->setText("z");
     page->title_input->setText("typed, not saved");
     page->code_editor->setPlainText("draft");
-    ModalAnswerer answerer({open_file(path)});
+    ModalAnswerer answerer({choose_file(path)});
     QTest::mouseClick(page->btn_import, Qt::LeftButton);
     QCOMPARE(answerer.seen,
              QStringList{"information|Import Success|Imported 2 snippets (1 already present)."});
@@ -171,13 +163,69 @@ void TestSnippetImportPage::button_imports_a_file()
 void TestSnippetImportPage::failure_stores_nothing_and_says_where()
 {
     const QString path = write("bad.csv", header + "A,,a,,\r\nB,,\"b,,\r\n");
-    ModalAnswerer answerer({open_file(path)});
+    ModalAnswerer answerer({choose_file(path)});
     QTest::mouseClick(page->btn_import, Qt::LeftButton);
     QCOMPARE(answerer.seen,
              QStringList{"critical|Import Failed|Nothing was imported from " + path +
                          ".\nLine 3: the quotation mark that opens this field is never closed"});
     QCOMPARE(labels(), QStringList{"Stored (C)"});
     QCOMPARE(db_manager->Session().count<UserSnippet>(), 1);
+}
+
+void TestSnippetImportPage::lone_surrogates_are_stored_once_data()
+{
+    QTest::addColumn<QString>("export_name");
+    QTest::newRow("JSON") << "out.json";
+    QTest::newRow("CSV") << "out.csv";
+}
+
+// Text pasted from a broken source may hold a lone surrogate, which UTF-8 cannot hold: it is
+// stored as U+FFFD, so a later Save, an export and its import find the snippet they wrote
+// instead of claiming another copy changed it or storing it twice.
+void TestSnippetImportPage::lone_surrogates_are_stored_once()
+{
+    QFETCH(QString, export_name);
+    const QChar high(0xD83C);
+    const QChar low(0xDC00);
+    page->title_input->setText(QStringLiteral("t") + low);
+    page->code_editor->setPlainText(QStringLiteral("a") + high + QStringLiteral("b"));
+    page->desc_input->setPlainText(QString(low) + high);
+    const QString replaced = QStringLiteral("\uFFFD");
+    for (const QString& more : {QString(), QStringLiteral("c")}) {
+        page->code_editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(page->code_editor, more);
+        ModalAnswerer answerer({press(QMessageBox::Ok)});
+        QTest::mouseClick(page->btn_save, Qt::LeftButton);
+        QCOMPARE(answerer.seen, QStringList{"information|Success|Snippet saved successfully!"});
+        QCOMPARE(db_manager->Session().count<UserSnippet>(), 2);
+        const UserSnippet saved = db_manager->Session().all<UserSnippet>().back();
+        QCOMPARE(saved.title, Text("t" + replaced));
+        QCOMPARE(saved.code, Text("a" + replaced + "b" + more));
+        QCOMPARE(saved.description, Text(replaced + replaced));
+        QCOMPARE(page->code_editor->toPlainText(), *saved.code);
+        QVERIFY(!page->has_unsaved_edits());
+    }
+
+    const QString exported = sandbox->home() + '/' + export_name;
+    {
+        ModalAnswerer answerer({choose_file(exported), press(QMessageBox::Ok)});
+        QTest::mouseClick(page->btn_export, Qt::LeftButton);
+    }
+    // An escaped lone surrogate in a file written elsewhere is read as the page stores it.
+    const QString escaped = write("escaped.json", R"([{"title": "t\udc00", "code": "a\ud83cbc",
+                                  "description": "\udc00\ud83c"}, {"title": "u\ud83c",
+                                  "code": "\udc00"}])");
+    const std::pair<QString, QString> imports[] = {
+        {exported, "Imported 0 snippets (2 already present)."},
+        {escaped, "Imported 1 snippet (1 already present)."},
+        {escaped, "Imported 0 snippets (2 already present)."}};
+    for (const auto& [path, summary] : imports) {
+        ModalAnswerer answerer({choose_file(path)});
+        QTest::mouseClick(page->btn_import, Qt::LeftButton);
+        QCOMPARE(answerer.seen, QStringList{"information|Import Success|" + summary});
+    }
+    QCOMPARE(labels(), (QStringList{"t" + replaced + " ()", "Stored (C)", "u" + replaced + " ()"}));
+    QCOMPARE(db_manager->Session().all<UserSnippet>().back().code, Text(replaced));
 }
 
 void TestSnippetImportPage::drop_on_the_list_imports_data()

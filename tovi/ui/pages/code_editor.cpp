@@ -5,6 +5,8 @@
 CodeEditor::CodeEditor()
 {
     setAcceptRichText(false);
+    // A wrapped line would go on at column 0 and read as a line of its own; code scrolls sideways.
+    setLineWrapMode(QTextEdit::NoWrap);
 }
 
 void CodeEditor::keyPressEvent(QKeyEvent* event)
@@ -13,9 +15,9 @@ void CodeEditor::keyPressEvent(QKeyEvent* event)
     if (enter && event->modifiers().testFlag(Qt::ShiftModifier)) {
         QKeyEvent line_feed(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
                             event->text(), event->isAutoRepeat(), event->count());
-        QTextEdit::keyPressEvent(&line_feed);
+        ExactTextEdit::keyPressEvent(&line_feed);
         event->setAccepted(line_feed.isAccepted());
         return;
     }
-    QTextEdit::keyPressEvent(event);
+    ExactTextEdit::keyPressEvent(event);
 }

@@ -5,26 +5,32 @@
 #include "ui/pages/code_editor.h"
 #include "ui/pages/code_tab_stops.h"
 #include "ui/pages/draft_keeper.h"
+#include "ui/pages/exact_text_edit.h"
 #include "ui/pages/snippet_export_dialog.h"
 #include "ui/pages/snippet_import_action.h"
 #include "utils/theme_manager.h"
 #include "views/snippet_format.h"
 
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStringList>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -112,10 +118,14 @@ void MySnippetsPage::init_ui()
     code_editor->setPlaceholderText(QStringLiteral("Write your code here..."));
     code_editor->setStyleSheet(
         QStringLiteral("font-family: 'Fira Code', monospace; font-size: 13px; padding: 10px;"));
+    // The padding is the text's: the scroll bars inherit the editor's sheet, and within its
+    // padding their handles had no room left to be drawn.
+    for (QScrollBar* bar : {code_editor->verticalScrollBar(), code_editor->horizontalScrollBar()})
+        bar->setStyleSheet(QStringLiteral("padding: 0px;"));
     keep_code_tab_stops(code_editor, CodeFont::view);
     form->addWidget(code_editor);
     form->addWidget(new QLabel(QStringLiteral("Description:")));
-    desc_input = new QTextEdit;
+    desc_input = new ExactTextEdit;
     desc_input->setPlaceholderText(QStringLiteral("Add a description..."));
     desc_input->setMaximumHeight(80);
     form->addWidget(desc_input);
@@ -141,6 +151,17 @@ void MySnippetsPage::init_ui()
             guarded(this, &MySnippetsPage::filter_snippets));
     connect(snippet_list, &QListWidget::itemClicked, this,
             guarded(this, &MySnippetsPage::on_snippet_selected));
+    // The arrow keys only move the highlight; Return or Space opens the highlighted row, so the
+    // form (and Delete) never acts on a row the user no longer sees highlighted.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        auto* open_row =
+            new QShortcut(QKeySequence(key), snippet_list, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(open_row, &QShortcut::activated, this, guarded([this] {
+                    QListWidgetItem* item = snippet_list->currentItem();
+                    if (item && item->isSelected())
+                        on_snippet_selected(item);
+                }));
+    }
     connect(btn_new, &QPushButton::clicked, this, guarded([this] {
                 if (resolve_unsaved_edits())
                     prepare_new_snippet();
@@ -172,6 +193,7 @@ void MySnippetsPage::load_snippets()
     for (const UserSnippet& snippet : snippets)
         labels.append(snippet_label(snippet));
     snippet_list->clear();
+    shown_row = nullptr;
     hidden_rows.assign(snippets.size(), false);
     lowered_labels.clear();
     lowered_labels.reserve(snippets.size());
@@ -191,12 +213,24 @@ void MySnippetsPage::load_snippets()
 
 void MySnippetsPage::select_current_row()
 {
-    for (int row = 0; row < snippet_list->count(); ++row)
-        if (snippet_list->item(row)->data(Qt::UserRole).toLongLong() == current_snippet_id) {
-            snippet_list->setCurrentItem(snippet_list->item(row));
-            return;
+    if (shown_row)
+        shown_row->setData(Qt::FontRole, QVariant());
+    shown_row = nullptr;
+    for (int row = 0; row < snippet_list->count() && current_snippet_id; ++row)
+        if (snippet_list->item(row)->data(Qt::UserRole).toLongLong() == *current_snippet_id) {
+            shown_row = snippet_list->item(row);
+            break;
         }
-    snippet_list->clearSelection();
+    if (!shown_row) {
+        snippet_list->clearSelection();
+        return;
+    }
+    // Bold stays on the form's row while the highlight moves elsewhere. Only the weight is set,
+    // so the row keeps following the list's font size.
+    QFont bold;
+    bold.setBold(true);
+    shown_row->setFont(bold);
+    snippet_list->setCurrentItem(shown_row);
 }
 
 void MySnippetsPage::filter_snippets(const QString& text)
@@ -279,6 +313,7 @@ bool MySnippetsPage::store_form()
             return false;
         switch (result) {
         case SnippetForm::SaveResult::saved:
+            show_stored_fields();
             // The snippet is stored even when the list cannot be read back just now.
             with_database([this] { load_snippets(); });
             draft_keeper->keep_now();
@@ -327,9 +362,13 @@ void MySnippetsPage::delete_snippet()
 {
     if (!current_snippet_id)
         return;
-    if (QMessageBox::question(
-            this, QStringLiteral("Delete"), QStringLiteral("Delete this snippet?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Delete"),
+                         QStringLiteral("Delete this snippet?"), QMessageBox::Yes | QMessageBox::No,
+                         this);
+    question.setDefaultButton(QMessageBox::No);
+    question.setInformativeText(QStringLiteral("\u201C%1\u201D will be deleted.")
+                                    .arg(form.snippet().title.value_or(QString())));
+    if (question.exec() != QMessageBox::Yes)
         return;
     // A snippet already gone deletes nothing; the form is reset and its stale row dropped.
     if (!with_database([this] { form.remove(); }))
@@ -357,6 +396,28 @@ bool MySnippetsPage::resolve_unsaved_edits()
         return true;
     default:
         return false;
+    }
+}
+
+void MySnippetsPage::show_stored_fields()
+{
+    const SnippetFields& stored = form.fields();
+    if (title_input->text() != stored.title)
+        title_input->setText(stored.title);
+    if (lang_input->text() != stored.language)
+        lang_input->setText(stored.language);
+    const std::pair<QTextEdit*, const QString*> boxes[] = {{code_editor, &stored.code},
+                                                           {desc_input, &stored.description}};
+    for (const auto& [box, text] : boxes) {
+        if (typed_text(*box->document()) == *text)
+            continue;
+        // One undoable edit, so Ctrl+Z brings back what was typed.
+        const int position = box->textCursor().position();
+        QTextCursor cursor(box->document());
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(*text);
+        cursor.setPosition(std::min(position, static_cast<int>(text->size())));
+        box->setTextCursor(cursor);
     }
 }
 

@@ -81,9 +81,14 @@ private:
     SnippetFields shown_fields() const;
     // Saves the form, asking when its row is gone or was changed elsewhere. True when saved.
     bool store_form();
-    // Selects the row of the snippet the form edits, or none, without running a click.
+    // After a save: the boxes show exactly what was stored, so the next edit is compared with
+    // the truth.
+    void show_stored_fields();
+    // Selects and marks the row of the snippet the form edits, or none, without running a click.
     void select_current_row();
 
+    // The row of the snippet the form edits, in bold; null when it has no row.
+    QListWidgetItem* shown_row = nullptr;
     // Which list rows the filter hides; asking the view costs a search of its hidden rows.
     std::vector<bool> hidden_rows;
     // Each row's label lower-cased once, when the list is filled, so a keystroke lower-cases only

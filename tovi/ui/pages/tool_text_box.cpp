@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,6 +50,10 @@ private:
     Qt::ScrollBarPolicy policy;
 };
 
+// Characters an edit may change before undoing or redoing it pauses the layout: Qt lays out a
+// change of this size again within a frame.
+constexpr int large_change = 16384;
+
 // The cursor moves the box makes itself in a long paragraph.
 struct LineMove {
     QKeySequence::StandardKey key;
@@ -85,6 +90,8 @@ ToolTextBox::ToolTextBox()
     setFont(font);
     keep_code_tab_stops(this, CodeFont::view);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] { update_steady_cursor(); });
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int, int removed, int added) { note_change(removed, added); });
 }
 
 template <typename Edit> void ToolTextBox::edit_with_one_layout(Edit edit)
@@ -135,7 +142,9 @@ void ToolTextBox::replace_text_undoably(const QString& text)
         cursor.setBlockCharFormat(QTextCharFormat());
         cursor.insertText(text, QTextCharFormat());
         cursor.endEditBlock();
+        show_from_start();
     });
+    scroll_to_start();
 }
 
 // QTextEdit::setPlainText also applies the insertion format to all of the text, which on a
@@ -143,7 +152,47 @@ void ToolTextBox::replace_text_undoably(const QString& text)
 // own replacement.
 void ToolTextBox::show_text(const QString& text)
 {
-    edit_with_one_layout([this, &text] { document()->setPlainText(text); });
+    edit_with_one_layout([this, &text] {
+        document()->setPlainText(text);
+        show_from_start();
+    });
+    scroll_to_start();
+}
+
+// Called while the layout is paused: moving the cursor repaints where it was, which at the end
+// of a new text would lay all of it out at once.
+void ToolTextBox::show_from_start()
+{
+    setTextCursor(QTextCursor(document()));
+}
+
+void ToolTextBox::scroll_to_start()
+{
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+void ToolTextBox::note_change(int removed, int added)
+{
+    if (undoing)
+        return;
+    const int steps = document()->availableUndoSteps();
+    // Steps past this one were undone and can no longer be redone.
+    large_steps.erase(large_steps.upper_bound(steps), large_steps.end());
+    if (std::max(removed, added) > large_change)
+        large_steps.insert(steps);
+}
+
+void ToolTextBox::undo_or_redo(QKeyEvent* event, int step)
+{
+    undoing = true;
+    if (large_steps.contains(step)) {
+        edit_with_one_layout([this, event] { ExactTextEdit::keyPressEvent(event); });
+        ensureCursorVisible();
+    } else {
+        ExactTextEdit::keyPressEvent(event);
+    }
+    undoing = false;
 }
 
 // Paste, drop and middle-click all arrive here. Qt brings the cursor into view while the layout
@@ -151,7 +200,7 @@ void ToolTextBox::show_text(const QString& text)
 void ToolTextBox::insertFromMimeData(const QMimeData* source)
 {
     const int view = verticalScrollBar()->value();
-    edit_with_one_layout([this, source] { QTextEdit::insertFromMimeData(source); });
+    edit_with_one_layout([this, source] { ExactTextEdit::insertFromMimeData(source); });
     ensureCursorVisible();
     keep_cursor_in_view(view);
 }
@@ -159,11 +208,12 @@ void ToolTextBox::insertFromMimeData(const QMimeData* source)
 void ToolTextBox::keyPressEvent(QKeyEvent* event)
 {
     const int view = verticalScrollBar()->value();
-    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
-        edit_with_one_layout([this, event] { QTextEdit::keyPressEvent(event); });
-        ensureCursorVisible();
+    if (event->matches(QKeySequence::Undo)) {
+        undo_or_redo(event, document()->availableUndoSteps());
+    } else if (event->matches(QKeySequence::Redo)) {
+        undo_or_redo(event, document()->availableUndoSteps() + 1);
     } else if (!move_in_long_paragraph(event)) {
-        QTextEdit::keyPressEvent(event);
+        ExactTextEdit::keyPressEvent(event);
     }
     if (event->isAccepted())
         keep_cursor_in_view(view);
@@ -190,7 +240,7 @@ bool ToolTextBox::move_in_long_paragraph(QKeyEvent* event)
 bool ToolTextBox::event(QEvent* event)
 {
     const int view = verticalScrollBar()->value();
-    const bool handled = QTextEdit::event(event);
+    const bool handled = ExactTextEdit::event(event);
     if (event->type() == QEvent::InputMethod)
         keep_cursor_in_view(view);
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
@@ -201,7 +251,7 @@ bool ToolTextBox::event(QEvent* event)
 bool ToolTextBox::viewportEvent(QEvent* event)
 {
     const int view = verticalScrollBar()->value();
-    const bool handled = QTextEdit::viewportEvent(event);
+    const bool handled = ExactTextEdit::viewportEvent(event);
     if (event->type() == QEvent::MouseButtonPress && !isReadOnly())
         keep_cursor_in_view(view);
     return handled;
@@ -214,7 +264,7 @@ QVariant ToolTextBox::inputMethodQuery(Qt::InputMethodQuery query) const
     const LongLineLayout* layout = long_line_layout();
     const int position = textCursor().position();
     if (query != Qt::ImCursorRectangle || layout == nullptr || !layout->in_long_paragraph(position))
-        return QTextEdit::inputMethodQuery(query);
+        return ExactTextEdit::inputMethodQuery(query);
     return layout->cursor_rect(position).translated(-horizontalScrollBar()->value(),
                                                     -verticalScrollBar()->value());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QTextEdit>
+#include "ui/pages/exact_text_edit.h"
+
+#include <set>
 
 class LongLineLayout;
 
@@ -12,7 +14,7 @@ class LongLineLayout;
 // LongLineLayout::long_paragraph characters, that layout replaces Qt's own, and the box moves
 // and shows the cursor in such a paragraph itself, since Qt reads those places from the
 // paragraph's own QTextLayout, which that layout leaves empty.
-class ToolTextBox : public QTextEdit {
+class ToolTextBox : public ExactTextEdit {
 public:
     ToolTextBox();
 
@@ -23,6 +25,8 @@ public:
 
     // Replaces the text of an output box, leaving no undo step.
     void show_text(const QString& text);
+
+    // Both replacements show the new text from its first line, with the cursor there.
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -40,4 +44,15 @@ private:
     bool move_in_long_paragraph(QKeyEvent* event);
     void keep_cursor_in_view(int view_before);
     void update_steady_cursor();
+    void show_from_start();
+    void scroll_to_start();
+    void note_change(int removed, int added);
+    void undo_or_redo(QKeyEvent* event, int step);
+
+    // The undo steps (counted as QTextDocument::availableUndoSteps() right after each) that
+    // changed more text than a layout of it takes within a frame. Only undoing or redoing one of
+    // them pauses the layout: a pause lays out the whole document again, seconds for a formatted
+    // megabyte, which a one-letter undo must not cost.
+    std::set<int> large_steps;
+    bool undoing = false;
 };
