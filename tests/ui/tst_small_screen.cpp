@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 #include "ui/main_window.h"
 #include "ui/pages/about_page.h"
+#include "ui/pages/settings_page.h"
 #include "utils/theme_manager.h"
 
 #include <QAbstractButton>
@@ -13,8 +14,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QtTest>
@@ -27,12 +30,16 @@ class TestSmallScreen : public QObject {
 private slots:
     void init();
     void cleanup();
+    void window_fits_the_screen_data();
     void window_fits_the_screen();
     void every_control_can_be_reached_data();
     void every_control_can_be_reached();
     void about_labels_keep_their_text();
 
 private:
+    // Chooses the font size on the settings page and presses "Apply Settings", as a user would.
+    void apply_font_size(int size);
+
     std::unique_ptr<ThemeManager> themes;
     std::unique_ptr<Sandbox> sandbox;
     std::unique_ptr<DatabaseManager> database;
@@ -57,17 +64,42 @@ void TestSmallScreen::cleanup()
     sandbox.reset();
     themes.reset();
     qApp->setStyleSheet(QString());
+    QApplication::setFont(QFont());
+}
+
+void TestSmallScreen::apply_font_size(int size)
+{
+    window->switch_page(4);
+    window->settings_page->font_spin->setValue(size);
+    QTest::mouseClick(window->settings_page->apply_btn, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+void TestSmallScreen::window_fits_the_screen_data()
+{
+    QTest::addColumn<int>("font_size");
+    for (const int size : {10, 12, 18, 24})
+        QTest::addRow("font size %d", size) << size;
 }
 
 void TestSmallScreen::window_fits_the_screen()
 {
+    QFETCH(int, font_size);
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(free.size(), QSize(1024, 640));
     QCOMPARE(window->size(), QSize(1100, 750)); // until it is shown
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QVERIFY2(free.contains(window->frameGeometry()),
-             qPrintable(QStringLiteral("%1x%2").arg(window->width()).arg(window->height())));
+    // A larger font, chosen once the window is up, must not push it past the screen either.
+    apply_font_size(font_size);
+    for (int index = 0; index < 9; ++index) {
+        window->switch_page(index);
+        QApplication::processEvents();
+        QVERIFY2(free.contains(window->frameGeometry()), qPrintable(QStringLiteral("page %1: %2x%3")
+                                                                        .arg(index)
+                                                                        .arg(window->width())
+                                                                        .arg(window->height())));
+    }
     // It takes the room there is: no more than a title bar and a border are left over.
     QVERIFY(window->width() >= free.width() - 8);
     QVERIFY(window->height() >= free.height() - 38);
@@ -76,15 +108,19 @@ void TestSmallScreen::window_fits_the_screen()
 void TestSmallScreen::every_control_can_be_reached_data()
 {
     QTest::addColumn<int>("index");
-    for (int index = 0; index < 9; ++index)
-        QTest::addRow("page %d", index) << index;
+    QTest::addColumn<int>("font_size");
+    for (const int size : {12, 24})
+        for (int index = 0; index < 9; ++index)
+            QTest::addRow("page %d, font size %d", index, size) << index << size;
 }
 
 void TestSmallScreen::every_control_can_be_reached()
 {
     QFETCH(int, index);
+    QFETCH(int, font_size);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    apply_font_size(font_size);
     window->switch_page(index);
     QWidget* page = window->content_stack->widget(index);
     QTRY_VERIFY(page->isVisible());
@@ -99,12 +135,11 @@ void TestSmallScreen::every_control_can_be_reached()
             qobject_cast<QLabel*>(control);
         if (!wanted || !control->isVisibleTo(page))
             continue;
-        // A control inside a scroll area is reached by scrolling there.
+        // A control inside a scroll area is reached by scrolling there, and there may be one
+        // area inside another.
         for (QWidget* above = control->parentWidget(); above; above = above->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(above)) {
+            if (auto* area = qobject_cast<QScrollArea*>(above))
                 area->ensureWidgetVisible(control);
-                break;
-            }
         const QRect in_window(control->mapTo(window.get(), QPoint(0, 0)),
                               control->size().boundedTo(QSize(40, 20)));
         QVERIFY2(shown.contains(in_window),

@@ -12,6 +12,7 @@
 #include "ui/pages/query_snippets_page.h"
 #include "ui/pages/search_page.h"
 #include "ui/pages/settings_page.h"
+#include "ui/scroll_to_focus.h"
 #include "ui/sidebar.h"
 #include "utils/console.h"
 #include "utils/theme_manager.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -44,7 +46,16 @@ MainWindow::MainWindow()
     sidebar = new Sidebar;
     layout->addWidget(sidebar);
     content_stack = new QStackedWidget;
-    layout->addWidget(content_stack);
+    // A page's smallest size grows with the font; in a scroll area a page that no longer fits
+    // keeps every control reachable instead of pushing the window past the screen.
+    auto* page_area = new QScrollArea;
+    page_area->setObjectName(QStringLiteral("page_area"));
+    page_area->setWidgetResizable(true);
+    page_area->setFrameShape(QFrame::NoFrame);
+    page_area->setFocusPolicy(Qt::NoFocus);
+    page_area->setWidget(content_stack);
+    scroll_to_focus(page_area);
+    layout->addWidget(page_area);
 
     home_page = new HomePage;
     cheatsheet_page = new CheatsheetPage;
