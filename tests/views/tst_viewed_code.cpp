@@ -155,6 +155,7 @@ private slots:
     void empty_or_null_code_data();
     void empty_or_null_code();
     void empty_blocks_are_skipped();
+    void markdown_beginning_and_ending_with_blank_lines();
     void a_document_that_does_not_fit_maps_nothing();
     void ten_megabyte_block();
     void fenced_code_of_markdown_text();
@@ -303,6 +304,27 @@ void TestViewedCode::empty_blocks_are_skipped()
         QCOMPARE(block->text, QStringLiteral("second();"));
         QCOMPARE(block->language, QStringLiteral("c"));
         QVERIFY(!code.blocks.block_at(*document, position_of(*document, "Between")));
+    }
+}
+
+void TestViewedCode::markdown_beginning_and_ending_with_blank_lines()
+{
+    // A view may leave out an empty first and last line of a preformatted text; the lines in
+    // between still name their blocks.
+    const LanguageTutorial tutorial{1, "Go", "Blank",
+                                    "\n```go\nfirst()\n```\nBetween.\n```go\nsecond()\n```\n\n"};
+    const SearchResult hit{tutorial};
+    for (const bool search_page : {false, true}) {
+        const auto document =
+            document_of(search_page ? search_html(hit) : tutorial_html(tutorial, dark()));
+        const ViewedCode code = search_page ? search_result_code(hit) : tutorial_code(tutorial);
+        for (const QString& block : {QStringLiteral("first()"), QStringLiteral("second()")}) {
+            const std::optional<StoredBlock> found =
+                code.blocks.block_at(*document, position_of(*document, block) + 1);
+            QVERIFY(found);
+            QCOMPARE(found->text, block);
+        }
+        QVERIFY(!code.blocks.block_at(*document, position_of(*document, "Between") + 1));
     }
 }
 

@@ -107,12 +107,31 @@ std::vector<qsizetype> line_starts(const QString& text, bool lone_cr_breaks)
     return starts;
 }
 
-// Whether a view showing `lines` paragraphs shows a text that begins its lines at `starts`;
-// a view may leave out the empty line after a final line break.
-bool fits(const std::vector<qsizetype>& starts, qsizetype text_size, int lines)
+// How many of the text's first lines a view showing `lines` paragraphs leaves out, when the
+// text begins its lines at `starts`. A rich-text view may leave out the empty line before a first
+// line break and the one after a last (a plain preformatted block drops both); nothing when the
+// count fits no such reading, or more than one.
+std::optional<int> lines_left_out(const std::vector<qsizetype>& starts, const QString& text,
+                                  int lines)
 {
-    const auto count = static_cast<qsizetype>(starts.size());
-    return lines == count || (lines == count - 1 && starts.back() == text_size);
+    const auto count = static_cast<int>(starts.size());
+    const bool leading =
+        count > 1 && std::all_of(text.begin(), text.begin() + starts[1], [](QChar c) {
+            return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+        });
+    const bool trailing = count > 1 && starts.back() == text.size();
+    std::optional<int> left_out;
+    int readings = 0;
+    for (const int first : {0, 1})
+        for (const int last : {0, 1})
+            if ((first == 0 || leading) && (last == 0 || trailing) &&
+                count - first - last == lines && (readings == 0 || *left_out != first)) {
+                left_out = first;
+                ++readings;
+            }
+    if (readings != 1)
+        return std::nullopt;
+    return left_out;
 }
 
 // The line that holds the character at `offset`.
@@ -268,12 +287,14 @@ std::optional<StoredBlock> CodeBlockMap::block_at(const QTextDocument& document,
     // Blocks inside a longer text: the paragraph's line of the text tells which.
     const int shown_lines = element->last - element->first + 1;
     std::vector<qsizetype> starts = line_starts(code.text, true);
-    if (!fits(starts, code.text.size(), shown_lines)) {
+    std::optional<int> left_out = lines_left_out(starts, code.text, shown_lines);
+    if (!left_out) {
         starts = line_starts(code.text, false);
-        if (!fits(starts, code.text.size(), shown_lines))
+        left_out = lines_left_out(starts, code.text, shown_lines);
+        if (!left_out)
             return std::nullopt;
     }
-    const int line = number - element->first;
+    const int line = number - element->first + *left_out;
     for (const ShownCode::Part& part : code.parts)
         if (part.begin < part.end && line_of(starts, part.begin) <= line &&
             line <= line_of(starts, part.end))
