@@ -43,7 +43,8 @@ const QString odd_code = QString::fromUtf8("SELECT\u00a0name,\tcity  \r\n"
                                            "FROM\u00a0users\r\n"
                                            "\tWHERE id = 1;\t ");
 
-// A fenced block of the Go tutorial as the seed file holds it; the first indents with tabs.
+// A fenced block of the Go tutorial as the seed file holds it; the first and the third indent
+// with tabs.
 QString seed_go_block(int index)
 {
     const QJsonArray tutorials =
@@ -113,6 +114,7 @@ private slots:
     void open_in_developer_tools();
     void entries_without_a_block_are_disabled_data();
     void entries_without_a_block_are_disabled();
+    void a_view_that_shows_nothing_yet();
     void unsaved_edits_are_asked_about_first();
     void large_block();
 
@@ -192,8 +194,8 @@ TestCodeBlockMenu::View TestCodeBlockMenu::show_record(const QString& kind, QStr
         list = window->cheatsheet_page->results_list;
         row = "Go | Basics";
         shown = {1, window->cheatsheet_page->detail_view};
-        block = seed_go_block(0);
-        inside = "name := \"world\"";
+        block = seed_go_block(2);
+        inside = "u := User{Name: \"Ada\", Age: 36}";
     } else if (kind == "query snippet") {
         window->switch_page(5);
         list = window->query_snippets_page->results_list;
@@ -218,8 +220,8 @@ TestCodeBlockMenu::View TestCodeBlockMenu::show_record(const QString& kind, QStr
         list = window->search_page->results_list;
         row = tutorial_row_prefix() + "Go: Basics";
         shown = {2, window->search_page->detail_view};
-        block = seed_go_block(0);
-        inside = "name := \"world\"";
+        block = seed_go_block(2);
+        inside = "u := User{Name: \"Ada\", Age: 36}";
     } else {
         window->switch_page(2);
         window->search_page->search_input->setText("Odd");
@@ -465,6 +467,30 @@ void TestCodeBlockMenu::entries_without_a_block_are_disabled()
         copy_by("shortcut", shown.view, QString());
         QCOMPARE(QGuiApplication::clipboard()->text(), "before");
     }
+}
+
+void TestCodeBlockMenu::a_view_that_shows_nothing_yet()
+{
+    SearchPage page;
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    for (const bool by_mouse : {true, false}) {
+        const QPoint point(40, 20);
+        QContextMenuEvent event(by_mouse ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard,
+                                point, page.detail_view->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(by_mouse ? static_cast<QWidget*>(page.detail_view->viewport())
+                                         : page.detail_view,
+                                &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (const char* name : {"copy_code", "save_to_my_snippets", "open_in_developer_tools"})
+            QVERIFY(!action_named(menu, name)->isEnabled());
+        menu->close();
+    }
+    page.detail_view->setFocus();
+    QTest::keyClick(page.detail_view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), "before");
 }
 
 void TestCodeBlockMenu::unsaved_edits_are_asked_about_first()
