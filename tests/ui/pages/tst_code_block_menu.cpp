@@ -128,6 +128,9 @@ private:
     View show_record(const QString& kind, QString* expected = nullptr, QString* point_at = nullptr);
     // Opens the context menu at `text` of the view, or from the keyboard when `text` is empty.
     QMenu* open_menu(QTextBrowser* view, const QString& text);
+    // Opens the context menu on the block holding `text`: by a right click on it, or with the
+    // text cursor put there and the keyboard's menu key.
+    QMenu* open_menu_on(QTextBrowser* view, const QString& text, bool by_keyboard);
     // Runs the code entry `route` reaches: "menu", "keyboard menu" or "shortcut".
     void copy_by(const QString& route, QTextBrowser* view, const QString& text);
     int stored_snippets();
@@ -266,6 +269,16 @@ QMenu* TestCodeBlockMenu::open_menu(QTextBrowser* view, const QString& text)
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 
+QMenu* TestCodeBlockMenu::open_menu_on(QTextBrowser* view, const QString& text, bool by_keyboard)
+{
+    if (!by_keyboard)
+        return open_menu(view, text);
+    QTextCursor cursor(view->document());
+    cursor.setPosition(view->document()->find(text).selectionStart());
+    view->setTextCursor(cursor);
+    return open_menu(view, QString());
+}
+
 void TestCodeBlockMenu::copy_by(const QString& route, QTextBrowser* view, const QString& text)
 {
     if (route == "shortcut") {
@@ -333,32 +346,31 @@ void TestCodeBlockMenu::copy_code()
 void TestCodeBlockMenu::save_to_my_snippets_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("by_keyboard");
     QTest::addColumn<QStringList>("fields");
-    QTest::newRow("tutorial") << "tutorial"
-                              << QStringList{"Go | Basics", "Go",
-                                             "From Language Tutorials: Go | Basics"};
-    QTest::newRow("query snippet")
-        << "query snippet"
-        << QStringList{"Odd users", "sql", "From Query Snippets: SQL | Odd users"};
-    QTest::newRow("glossary") << "glossary"
-                              << QStringList{"Odd term", "text",
-                                             "From Programming Glossary: Odd term"};
-    QTest::newRow("search tutorial")
-        << "search tutorial"
-        << QStringList{"Go | Basics", "Go", "From Language Tutorials: Go | Basics"};
-    QTest::newRow("search snippet")
-        << "search snippet" << QStringList{"Odd users", "SQL", "From Search: Odd users"};
+    const QList<std::pair<const char*, QStringList>> rows{
+        {"tutorial", {"Go | Basics", "Go", "From Language Tutorials: Go | Basics"}},
+        {"query snippet", {"Odd users", "sql", "From Query Snippets: SQL | Odd users"}},
+        {"glossary", {"Odd term", "text", "From Programming Glossary: Odd term"}},
+        {"search tutorial", {"Go | Basics", "Go", "From Language Tutorials: Go | Basics"}},
+        {"search snippet", {"Odd users", "SQL", "From Search: Odd users"}},
+    };
+    for (const bool by_keyboard : {false, true})
+        for (const auto& [kind, fields] : rows)
+            QTest::addRow("%s, %s", kind, by_keyboard ? "keyboard menu" : "menu")
+                << QString(kind) << by_keyboard << fields;
 }
 
 void TestCodeBlockMenu::save_to_my_snippets()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, by_keyboard);
     QFETCH(QStringList, fields);
     QString expected;
     QString inside;
     const View shown = show_record(kind, &expected, &inside);
     const int before = stored_snippets();
-    QMenu* menu = open_menu(shown.view, inside);
+    QMenu* menu = open_menu_on(shown.view, inside, by_keyboard);
     QVERIFY(menu);
     click_action(menu, action_named(menu, "save_to_my_snippets"));
 
@@ -376,20 +388,23 @@ void TestCodeBlockMenu::save_to_my_snippets()
 void TestCodeBlockMenu::open_in_developer_tools_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("by_keyboard");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<int>("tab");
-    for (const char* kind :
-         {"tutorial", "query snippet", "glossary", "search tutorial", "search snippet"}) {
-        QTest::addRow("%s, Format JSON", kind) << QString(kind) << "Format JSON" << 1;
-        QTest::addRow("%s, Base64 Encode", kind) << QString(kind) << "Base64 Encode" << 0;
-        QTest::addRow("%s, Base64 Decode", kind) << QString(kind) << "Base64 Decode" << 0;
-        QTest::addRow("%s, Hash", kind) << QString(kind) << "Hash" << 2;
-    }
+    const QList<std::pair<const char*, int>> entries{
+        {"Format JSON", 1}, {"Base64 Encode", 0}, {"Base64 Decode", 0}, {"Hash", 2}};
+    for (const bool by_keyboard : {false, true})
+        for (const char* kind :
+             {"tutorial", "query snippet", "glossary", "search tutorial", "search snippet"})
+            for (const auto& [entry, tab] : entries)
+                QTest::addRow("%s, %s, %s", kind, entry, by_keyboard ? "keyboard menu" : "menu")
+                    << QString(kind) << by_keyboard << QString(entry) << tab;
 }
 
 void TestCodeBlockMenu::open_in_developer_tools()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, by_keyboard);
     QFETCH(QString, entry);
     QFETCH(int, tab);
     DevToolsPage* tools = window->devtools_page;
@@ -401,7 +416,7 @@ void TestCodeBlockMenu::open_in_developer_tools()
     QString expected;
     QString inside;
     const View shown = show_record(kind, &expected, &inside);
-    QMenu* menu = open_menu(shown.view, inside);
+    QMenu* menu = open_menu_on(shown.view, inside, by_keyboard);
     QVERIFY(menu);
     QAction* submenu = action_named(menu, "open_in_developer_tools");
     QVERIFY(submenu);
