@@ -3,7 +3,7 @@ CMAKE_FLAGS ?=
 # The tests of the plain fallbacks run in a second build without the optional highlighter and
 # Markdown converter; only what they need is built there.
 LEAN_BUILD ?= $(BUILD)-lean
-LEAN_TESTS = highlighting cheatsheet_page
+LEAN_TESTS = highlighting cheatsheet_page viewed_code code_block_menu
 # The sanitizer and fuzzing build: clang with ASan + UBSan, the tests and the fuzzers.
 CHECK_BUILD ?= build-asan
 

@@ -1,5 +1,5 @@
 // Writes a PNG of every page of the main window in both themes into the folder it is given,
-// with the export dialog and the My Snippets page on a small screen:
+// with the export dialog, a tutorial's code menu and the My Snippets page on a small screen:
 //   tovi_screenshots OUTPUT_DIR
 // It starts Tovi as usual, offscreen, on a throwaway data directory seeded with the shipped
 // reference content, with a 1280 by 860 screen and a 1024 by 640 one beside it.
@@ -15,16 +15,21 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeView>
 
@@ -173,6 +178,40 @@ bool photograph_export_dialog(MainWindow& window, const QString& file)
     return saved;
 }
 
+// The context menu of a code block in the tutorial on show, its tools submenu open, over the
+// window.
+bool photograph_code_menu(MainWindow& window, const QString& file)
+{
+    window.switch_page(1);
+    QApplication::processEvents();
+    QTextBrowser* view = window.cheatsheet_page->detail_view;
+    QTextCursor at(view->document());
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        if (block.blockFormat().nonBreakableLines() && !block.text().isEmpty()) {
+            at = QTextCursor(block);
+            break;
+        }
+    const QPoint point = view->cursorRect(at).center() + QPoint(60, 0);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, view->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(view->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    QAction* tools = menu->actions().value(2);
+    menu->setActiveAction(tools);
+    tools->menu()->popup(menu->mapToGlobal(menu->actionGeometry(tools).topRight()));
+    QApplication::processEvents();
+    QPixmap picture = window.grab();
+    QPainter painter(&picture);
+    for (QMenu* shown : {menu, tools->menu()})
+        painter.drawPixmap(shown->geometry().topLeft() - window.geometry().topLeft(),
+                           shown->grab());
+    painter.end();
+    tools->menu()->close();
+    menu->close();
+    return save(picture, file);
+}
+
 // A second window on the small screen, showing My Snippets, in the current theme.
 bool photograph_small_screen(const QString& output, const char* theme)
 {
@@ -205,7 +244,9 @@ bool photograph_pages(MainWindow& window, const QString& output)
                 return false;
         }
         const QString dialog = QStringLiteral("%1/%2-export_dialog.png").arg(output, theme);
-        if (!photograph_export_dialog(window, dialog) || !photograph_small_screen(output, theme))
+        const QString code_menu = QStringLiteral("%1/%2-code_menu.png").arg(output, theme);
+        if (!photograph_code_menu(window, code_menu) || !photograph_export_dialog(window, dialog) ||
+            !photograph_small_screen(output, theme))
             return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "ui/nav_button.h"
 #include "ui/pages/about_page.h"
 #include "ui/pages/cheatsheet_page.h"
+#include "ui/pages/code_block_menu.h"
 #include "ui/pages/devtools_page.h"
 #include "ui/pages/draft_keeper.h"
 #include "ui/pages/glossary_page.h"
@@ -79,6 +80,9 @@ MainWindow::MainWindow()
             guarded(this, &MainWindow::apply_global_styles));
     connect(settings_page, &SettingsPage::font_changed, this,
             guarded(this, &MainWindow::apply_global_styles));
+    for (CodeBlockMenu* menu : {cheatsheet_page->code_menu, query_snippets_page->code_menu,
+                                glossary_page->code_menu, search_page->code_menu})
+        take_code_from(menu);
 
     switch_page(0);
 }
@@ -186,4 +190,19 @@ void MainWindow::apply_global_styles()
     font.setPointSize(size);
     QApplication::setFont(font);
     print_line("Applied " + theme + " theme with font size " + QString::number(size));
+}
+
+void MainWindow::take_code_from(CodeBlockMenu* menu)
+{
+    connect(menu, &CodeBlockMenu::save_requested, this,
+            guarded([this](const SnippetFields& fields) {
+                // The page is shown first: a question about its unsaved form is about that form.
+                switch_page(8);
+                my_snippets_page->start_snippet_from(fields);
+            }));
+    connect(menu, &CodeBlockMenu::tool_requested, this,
+            guarded([this](DevToolsPage::Tool tool, const QString& text) {
+                switch_page(3);
+                devtools_page->take_text(tool, text);
+            }));
 }

@@ -4,6 +4,7 @@
 
 class AboutPage;
 class CheatsheetPage;
+class CodeBlockMenu;
 class DevToolsPage;
 class GlossaryPage;
 class HomePage;
@@ -42,6 +43,10 @@ public:
     AboutPage* about_page;
     GlossaryPage* glossary_page;
     MySnippetsPage* my_snippets_page;
+
+    // Routes a detail view's code entries: a new snippet opens on My Snippets, a tool's input
+    // on Developer Tools.
+    void take_code_from(CodeBlockMenu* menu);
 
 protected:
     // Closing by any route (the Exit entry, Ctrl+Q, the window's close control) first offers to

@@ -192,6 +192,12 @@ void replace_node(cmark_node* node, cmark_node* replacement)
     cmark_node_free(node);
 }
 
+// The nodes that render_markdown shows as code, each coloured by the code formatter.
+bool is_shown_as_code(cmark_node_type type)
+{
+    return type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HTML_BLOCK;
+}
+
 // Rewrites the tree before it is rendered: code blocks become custom blocks holding the
 // highlighted fragment, which the renderer copies as it stands. Raw HTML in the Markdown is
 // shown as text, a block of it coloured as HTML source, so a tutorial cannot inject markup and
@@ -204,8 +210,7 @@ void colour_code_blocks(cmark_node* document, const CodeFormatter& format)
         cmark_node* node = cmark_iter_get_node(iter);
         const cmark_node_type type = cmark_node_get_type(node);
         if (event == CMARK_EVENT_ENTER &&
-            (type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HTML_BLOCK ||
-             type == CMARK_NODE_HTML_INLINE))
+            (is_shown_as_code(type) || type == CMARK_NODE_HTML_INLINE))
             nodes.push_back(node);
     }
     cmark_iter_free(iter);
@@ -267,7 +272,65 @@ QString render_markdown(const QString& text, const QString& style)
     return with_table_borders(QString::fromUtf8(html.get()));
 }
 
+namespace {
+
+// A code block's own text as the Markdown holds it. The parser's literal has its line breaks
+// made LF and, in a block indented inside a list or a quote, the indentation taken away; the
+// stored lines are taken whenever they hold that literal.
+QString stored_code(const QString& markdown, cmark_node* node, QString literal)
+{
+    const int first = cmark_node_get_start_line(node);
+    const int last = cmark_node_get_end_line(node);
+    int fence_length = 0;
+    int fence_offset = 0;
+    char fence_character = 0;
+    std::optional<QString> stored;
+    if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK)
+        stored = stored_lines(markdown, first, last, literal);
+    else if (cmark_node_get_fenced(node, &fence_length, &fence_offset, &fence_character))
+        // Without the fences; a fence left open runs to the last line.
+        for (const int end : {last - 1, last})
+            if (!stored)
+                stored = stored_lines(markdown, first + 1, end, literal);
+    if (stored)
+        return *stored;
+    if (literal.endsWith(QLatin1Char('\n')))
+        literal.chop(1);
+    return literal;
+}
+
+} // namespace
+
+std::vector<ShownCode> markdown_code(const QString& markdown)
+{
+    cmark_gfm_core_extensions_ensure_registered();
+    ParserHandle parser(cmark_parser_new(CMARK_OPT_DEFAULT));
+    cmark_parser_attach_syntax_extension(parser.get(), cmark_find_syntax_extension("table"));
+    const QByteArray bytes = markdown.toUtf8();
+    cmark_parser_feed(parser.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
+    const NodeHandle document(cmark_parser_finish(parser.get()));
+
+    std::vector<ShownCode> shown;
+    cmark_iter* iter = cmark_iter_new(document.get());
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node* node = cmark_iter_get_node(iter);
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (event != CMARK_EVENT_ENTER || !is_shown_as_code(type))
+            continue;
+        const QString language =
+            type == CMARK_NODE_CODE_BLOCK ? fence_language(node) : QStringLiteral("html");
+        shown.push_back(whole_block(stored_code(markdown, node, literal_of(node)), language));
+    }
+    cmark_iter_free(iter);
+    return shown;
+}
+
 #else
+
+std::vector<ShownCode> markdown_code(const QString& markdown)
+{
+    return {fenced_code(markdown)};
+}
 
 // Without the converter the Markdown is shown as it stands, escaped like plain code.
 QString render_markdown(const QString& text, const QString& /*style*/)

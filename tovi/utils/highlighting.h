@@ -1,6 +1,10 @@
 #pragma once
 
+#include "utils/code_blocks.h"
+
 #include <QString>
+
+#include <vector>
 
 // Source-highlight searches every rule of a language from every token of a line to the line's
 // end, so its time grows with the square of each line's length, and each token costs about as
@@ -32,3 +36,9 @@ QString highlight_code(const QString& code, const QString& lexer_name,
 // Markdown (fenced code blocks and pipe tables) as HTML, code blocks coloured as highlight_code
 // colours them.
 QString render_markdown(const QString& text, const QString& style);
+
+// The code elements of render_markdown's HTML, in document order: each block it shows as code
+// (fenced and indented code blocks, and raw HTML blocks, which it shows as HTML source) with its
+// text as `markdown` holds it. Without the converter the whole text is one element, whose parts
+// are its fenced blocks.
+std::vector<ShownCode> markdown_code(const QString& markdown);

@@ -2,11 +2,13 @@
 
 #include "database/manager.h"
 #include "ui/action_guard.h"
+#include "ui/pages/code_block_menu.h"
 #include "ui/pages/code_tab_stops.h"
 #include "ui/pages/elided_row_delegate.h"
 #include "ui/pages/filter_choice.h"
 #include "utils/console.h"
 #include "utils/theme_manager.h"
+#include "views/viewed_code.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -82,6 +84,7 @@ CheatsheetPage::CheatsheetPage()
     detail_view->setObjectName(QStringLiteral("tutorial_detail"));
     detail_view->setFrameShape(QFrame::NoFrame);
     keep_code_tab_stops(detail_view, CodeFont::preformatted_html);
+    code_menu = new CodeBlockMenu(detail_view);
     splitter->addWidget(detail_view);
     // Rows are short; the tutorial gets the room.
     splitter->setStretchFactor(0, 1);
@@ -136,8 +139,9 @@ void CheatsheetPage::display_result(QListWidgetItem* item)
         return;
     // A tutorial that cannot be rendered leaves the tutorial shown before on screen.
     try {
-        detail_view->setHtml(tutorial_html(current_results[static_cast<size_t>(row)],
-                                           theme_manager->current_palette()));
+        const LanguageTutorial& tutorial = current_results[static_cast<size_t>(row)];
+        detail_view->setHtml(tutorial_html(tutorial, theme_manager->current_palette()));
+        code_menu->show_code(tutorial_code(tutorial));
     } catch (const std::exception& error) {
         print_error(QStringLiteral("Cannot show the tutorial: ") + QString::fromUtf8(error.what()));
     }

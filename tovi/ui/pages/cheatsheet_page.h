@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class CodeBlockMenu;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -34,6 +35,8 @@ public:
     QComboBox* topic_filter;
     QListWidget* results_list;
     QTextBrowser* detail_view;
+    // The code entries of detail_view's context menu.
+    CodeBlockMenu* code_menu;
     std::vector<LanguageTutorial> all_data;
     std::vector<LanguageTutorial> current_results;
 

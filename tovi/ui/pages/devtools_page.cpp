@@ -195,3 +195,29 @@ void DevToolsPage::generate_hash()
         },
         [this](const QString& result) { hash_output->setText(result); });
 }
+
+void DevToolsPage::take_text(Tool tool, const QString& text)
+{
+    int tab = 0;
+    int button = 0; // the tab's buttons count in the order they were built
+    switch (tool) {
+    case Tool::format_json:
+        tab = 1;
+        json_io->replace_text_undoably(text);
+        break;
+    case Tool::base64_encode:
+    case Tool::base64_decode:
+        b64_input->replace_text_undoably(text);
+        b64_output->show_text(QString());
+        button = tool == Tool::base64_decode ? 1 : 0;
+        break;
+    case Tool::hash:
+        tab = 2;
+        hash_input->replace_text_undoably(text);
+        hash_output->clear();
+        break;
+    }
+    tabs->setCurrentIndex(tab);
+    if (QPushButton* target = tabs->widget(tab)->findChildren<QPushButton*>().value(button))
+        target->setFocus();
+}

@@ -29,6 +29,12 @@ public:
     QComboBox* hash_algo;
     QLineEdit* hash_output;
 
+    // The tools a text can be sent to from elsewhere in the program.
+    enum class Tool { format_json, base64_encode, base64_decode, hash };
+    // Shows the tool's tab with `text` as its input, replaced as one undoable edit, and its
+    // output cleared; the tool does not run until its button is pressed, which gets the focus.
+    void take_text(Tool tool, const QString& text);
+
 private:
     QWidget* create_base64_tab();
     QWidget* create_json_tab();

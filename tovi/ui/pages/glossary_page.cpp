@@ -2,8 +2,10 @@
 
 #include "database/manager.h"
 #include "ui/action_guard.h"
+#include "ui/pages/code_block_menu.h"
 #include "ui/pages/list_detail_splitter.h"
 #include "utils/theme_manager.h"
+#include "views/viewed_code.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +34,7 @@ GlossaryPage::GlossaryPage()
     connect(terms_list, &QListWidget::itemClicked, this,
             guarded(this, &GlossaryPage::display_term));
     detail_view = new QTextBrowser;
+    code_menu = new CodeBlockMenu(detail_view);
     QSplitter* splitter = list_detail_splitter(terms_list, detail_view);
     layout->addWidget(splitter, 1);
 
@@ -71,6 +74,7 @@ void GlossaryPage::display_term(QListWidgetItem* item)
     const int row = terms_list->row(item);
     if (row < 0 || static_cast<size_t>(row) >= current_results.size())
         return;
-    detail_view->setHtml(glossary_term_html(current_results[static_cast<size_t>(row)],
-                                            theme_manager->current_palette()));
+    const GlossaryTerm& term = current_results[static_cast<size_t>(row)];
+    detail_view->setHtml(glossary_term_html(term, theme_manager->current_palette()));
+    code_menu->show_code(glossary_code(term));
 }

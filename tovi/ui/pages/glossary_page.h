@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class CodeBlockMenu;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -30,6 +31,8 @@ public:
     QLineEdit* search_input;
     QListWidget* terms_list;
     QTextBrowser* detail_view;
+    // The code entries of detail_view's context menu.
+    CodeBlockMenu* code_menu;
     std::vector<GlossaryTerm> all_terms;
     // The lower-cased search texts of all_terms, element for element.
     std::vector<GlossarySearchKeys> search_keys;

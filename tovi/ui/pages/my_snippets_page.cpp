@@ -451,3 +451,15 @@ bool MySnippetsPage::with_database(const std::function<void()>& action)
         return false;
     }
 }
+
+void MySnippetsPage::start_snippet_from(const SnippetFields& fields)
+{
+    if (!resolve_unsaved_edits())
+        return;
+    prepare_new_snippet();
+    title_input->setText(fields.title);
+    lang_input->setText(fields.language);
+    code_editor->setPlainText(fields.code);
+    desc_input->setPlainText(fields.description);
+    title_input->setFocus();
+}

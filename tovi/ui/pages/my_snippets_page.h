@@ -70,6 +70,10 @@ public:
     // Keeps the unsaved form in the database while the user types; offers one left behind.
     DraftKeeper* draft_keeper;
 
+    // Opens a new, unsaved snippet holding `fields`, as "New Snippet" then typing them would:
+    // unsaved edits in the form are resolved first, and nothing is stored until Save.
+    void start_snippet_from(const SnippetFields& fields);
+
 private:
     friend class DraftKeeper;
 

@@ -2,10 +2,12 @@
 
 #include "database/manager.h"
 #include "ui/action_guard.h"
+#include "ui/pages/code_block_menu.h"
 #include "ui/pages/filter_choice.h"
 #include "ui/pages/list_detail_splitter.h"
 #include "utils/highlighting.h"
 #include "utils/theme_manager.h"
+#include "views/viewed_code.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -50,6 +52,7 @@ QuerySnippetsPage::QuerySnippetsPage()
     connect(results_list, &QListWidget::itemClicked, this,
             guarded(this, &QuerySnippetsPage::display_result));
     detail_view = new QTextBrowser;
+    code_menu = new CodeBlockMenu(detail_view);
     QSplitter* splitter = list_detail_splitter(results_list, detail_view);
     layout->addWidget(splitter, 1);
 
@@ -99,6 +102,7 @@ void QuerySnippetsPage::display_result(QListWidgetItem* item)
     const QString code_html = _highlight_code(snippet.code_example, snippet.category,
                                               palette[PaletteKey::HIGHLIGHT_STYLE]);
     detail_view->setHtml(query_snippet_html(snippet, palette, code_html));
+    code_menu->show_code(query_snippet_code(snippet));
 }
 
 QString QuerySnippetsPage::_highlight_code(const Text& code, const Text& category,

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class CodeBlockMenu;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -37,6 +38,8 @@ public:
     QComboBox* type_filter;
     QListWidget* results_list;
     QTextBrowser* detail_view;
+    // The code entries of detail_view's context menu.
+    CodeBlockMenu* code_menu;
     std::vector<QuerySnippet> all_data;
     // The lower-cased search texts of all_data, element for element.
     std::vector<QuerySnippetSearchKeys> search_keys;

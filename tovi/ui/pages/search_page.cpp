@@ -2,10 +2,12 @@
 
 #include "database/manager.h"
 #include "ui/action_guard.h"
+#include "ui/pages/code_block_menu.h"
 #include "ui/pages/code_tab_stops.h"
 #include "ui/pages/row_prefix_delegate.h"
 #include "utils/highlighting.h"
 #include "utils/theme_manager.h"
+#include "views/viewed_code.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,6 +42,7 @@ SearchPage::SearchPage()
     detail_view->setObjectName(QStringLiteral("tutorial_detail"));
     detail_view->setFrameShape(QFrame::NoFrame);
     keep_code_tab_stops(detail_view, CodeFont::preformatted_html);
+    code_menu = new CodeBlockMenu(detail_view);
     splitter->addWidget(detail_view);
     layout->addWidget(splitter);
 }
@@ -71,6 +74,7 @@ void SearchPage::display_result(QListWidgetItem* item)
     const QString fragment =
         _highlight_code(result.text(), result.language(), palette[PaletteKey::HIGHLIGHT_STYLE]);
     detail_view->setHtml(result.detail_html(fragment, palette));
+    code_menu->show_code(search_result_code(result));
 }
 
 QString SearchPage::_highlight_code(const Text& text, const Text& language, const QString& style)

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class CodeBlockMenu;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -30,6 +31,8 @@ public:
     QLineEdit* search_input;
     QListWidget* results_list;
     QTextBrowser* detail_view;
+    // The code entries of detail_view's context menu.
+    CodeBlockMenu* code_menu;
     // Entry i stands for row i of results_list.
     std::vector<SearchResult> all_results;
 };
