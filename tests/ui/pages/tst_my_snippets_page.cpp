@@ -411,15 +411,22 @@ void TestMySnippetsPage::keys_open_the_highlighted_row()
     page->code_editor->setPlainText("edited");
     const QString shown = page->title_input->text();
     QTest::keyClick(list, list->currentRow() == 0 ? Qt::Key_Down : Qt::Key_Up);
-    ModalAnswerer answerer({press(QMessageBox::Cancel)});
-    QTest::keyClick(list, Qt::Key_Return);
-    QCOMPARE(answerer.seen,
-             QStringList{"question|Unsaved Changes|This snippet has unsaved changes.\n"
-                         "Save them first?"});
+    {
+        ModalAnswerer answerer({press(QMessageBox::Cancel)});
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(answerer.seen,
+                 QStringList{"question|Unsaved Changes|This snippet has unsaved changes.\n"
+                             "Save them first?"});
+    }
     QCOMPARE(page->title_input->text(), shown);
     QCOMPARE(page->code_editor->toPlainText(), "edited");
     QCOMPARE(marked(), QStringList{shown + " (C)"});
     QCOMPARE(list->currentItem()->text(), shown + " (C)");
+    // A new snippet has no row: none stays marked.
+    ModalAnswerer discard({press(QMessageBox::Discard)});
+    QTest::mouseClick(page->btn_new, Qt::LeftButton);
+    QVERIFY(marked().isEmpty());
+    QVERIFY(list->selectedItems().isEmpty());
 }
 
 void TestMySnippetsPage::reload_honours_the_filter()

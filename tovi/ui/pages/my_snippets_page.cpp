@@ -295,7 +295,7 @@ void MySnippetsPage::prepare_new_snippet()
     lang_input->clear();
     code_editor->clear();
     desc_input->clear();
-    snippet_list->clearSelection();
+    select_current_row(); // none now: no row is selected or marked
 }
 
 void MySnippetsPage::save_snippet()
