@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -59,6 +61,7 @@ private slots:
     void shown_snippet_stays_while_filtering_and_theming();
     void a_row_without_a_snippet_is_ignored();
     void copes_with_a_megabyte_of_code();
+    void long_code_lines_scroll_sideways();
 
 private:
     PageUnderTest<QuerySnippetsPage, QuerySnippet> pages;
@@ -386,6 +389,28 @@ void TestQuerySnippetsPage::copes_with_a_megabyte_of_code()
     const QString shown = page.detail_view->toPlainText();
     QVERIFY(shown.contains(description));
     QVERIFY(shown.contains(code.section('\n', -2, -2).section(',', 0, 0) + ", '"));
+}
+
+// A code line wider than the view is neither cut nor wrapped: the view scrolls to its end.
+void TestQuerySnippetsPage::long_code_lines_scroll_sideways()
+{
+    const QString line = "SELECT " + QStringList(40, "column_name").join(", ") + " FROM t;";
+    QuerySnippetsPage& page = pages.open({snippet("Wide", "SELECT 1;\n" + line, "SQL", "Select")});
+    click_row(page.results_list, 0);
+    QTextBrowser* view = page.detail_view;
+    QTextBlock block = view->document()->begin();
+    while (block.isValid() && block.text() != line)
+        block = block.next();
+    QVERIFY(block.isValid());
+    QCOMPARE(block.layout()->lineCount(), 1);
+    QScrollBar* across = view->horizontalScrollBar();
+    QVERIFY(across->isVisible());
+    across->setValue(across->maximum());
+    const int middle = view->cursorRect(QTextCursor(block)).center().y();
+    const QTextCursor end = view->cursorForPosition(QPoint(view->viewport()->width() - 2, middle));
+    QCOMPARE(end.block(), block);
+    QVERIFY2(end.positionInBlock() >= line.size() - 1,
+             qPrintable(QString::number(end.positionInBlock())));
 }
 
 QTEST_MAIN(TestQuerySnippetsPage)
