@@ -6,6 +6,7 @@
 #include "ui/main_window.h"
 #include "ui/pages/about_page.h"
 #include "ui/pages/settings_page.h"
+#include "ui/sidebar.h"
 #include "utils/theme_manager.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -35,6 +37,7 @@ private slots:
     void every_control_can_be_reached_data();
     void every_control_can_be_reached();
     void about_labels_keep_their_text();
+    void a_page_scrolls_only_when_it_does_not_fit();
 
 private:
     // Chooses the font size on the settings page and presses "Apply Settings", as a user would.
@@ -176,6 +179,26 @@ void TestSmallScreen::about_labels_keep_their_text()
         }
     QApplication::setFont(QFont());
     QCOMPARE(names, QStringList({"Version:", "Developer:"}));
+}
+
+// The pages share one scrolled stack, which is as large as the page shown, not as its largest
+// page: at font size 24 My Snippets needs more width than the screen has, the about page none.
+void TestSmallScreen::a_page_scrolls_only_when_it_does_not_fit()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    apply_font_size(24);
+    auto* area = window->findChild<QScrollArea*>(QStringLiteral("page_area"));
+    QVERIFY(area);
+    window->switch_page(8);
+    QApplication::processEvents();
+    QVERIFY(area->horizontalScrollBar()->maximum() > 0);
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    window->switch_page(6);
+    QApplication::processEvents();
+    QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(area->horizontalScrollBar()->value(), 0);
+    QCOMPARE(window->about_page->mapTo(window.get(), QPoint(0, 0)).x(), window->sidebar->width());
 }
 
 QTEST_MAIN(TestSmallScreen)

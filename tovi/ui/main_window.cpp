@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -71,6 +72,21 @@ MainWindow::MainWindow()
              home_page, cheatsheet_page, search_page, devtools_page, settings_page,
              query_snippets_page, about_page, glossary_page, my_snippets_page})
         content_stack->addWidget(page);
+
+    // A stack is as large as its largest page; the pages not shown are left out of its size, so
+    // only the page shown scrolls, and only when it does not fit. Every page is shown from its
+    // top left corner, not where the last one was scrolled to.
+    const auto fit_to_page = [this, page_area](int index) {
+        for (int page = 0; page < content_stack->count(); ++page) {
+            const QSizePolicy::Policy policy =
+                page == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            content_stack->widget(page)->setSizePolicy(policy, policy);
+        }
+        page_area->horizontalScrollBar()->setValue(0);
+        page_area->verticalScrollBar()->setValue(0);
+    };
+    fit_to_page(content_stack->currentIndex());
+    connect(content_stack, &QStackedWidget::currentChanged, page_area, fit_to_page);
 
     connect(sidebar, &Sidebar::nav_requested, this, guarded(this, &MainWindow::switch_page));
     connect(sidebar, &Sidebar::search_triggered, this,
