@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "ui/action_guard.h"
+#include "ui/command_palette.h"
 #include "ui/nav_button.h"
 #include "ui/pages/about_page.h"
 #include "ui/pages/cheatsheet_page.h"
@@ -12,6 +13,7 @@
 #include "ui/pages/query_snippets_page.h"
 #include "ui/pages/search_page.h"
 #include "ui/pages/settings_page.h"
+#include "ui/palette_opener.h"
 #include "ui/sidebar.h"
 #include "utils/console.h"
 #include "utils/theme_manager.h"
@@ -68,6 +70,10 @@ MainWindow::MainWindow()
             guarded(this, &MainWindow::apply_global_styles));
     connect(settings_page, &SettingsPage::font_changed, this,
             guarded(this, &MainWindow::apply_global_styles));
+
+    command_palette = new CommandPalette(this);
+    connect(command_palette, &CommandPalette::row_chosen, this,
+            guarded([this](const PaletteRow& row) { open_palette_row(*this, row); }));
 
     switch_page(0);
 }

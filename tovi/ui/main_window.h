@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class AboutPage;
+class CommandPalette;
 class CheatsheetPage;
 class DevToolsPage;
 class GlossaryPage;
@@ -42,6 +43,8 @@ public:
     AboutPage* about_page;
     GlossaryPage* glossary_page;
     MySnippetsPage* my_snippets_page;
+    // The find-anything box that Ctrl+K opens over the pages.
+    CommandPalette* command_palette;
 
 protected:
     // Closing by any route (the Exit entry, Ctrl+Q, the window's close control) first offers to
