@@ -1,5 +1,6 @@
 #include "database/search_index.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -102,9 +103,64 @@ std::vector<BodyHit> read_hits(Statement& statement)
 std::string select_hits(const IndexShape& shape)
 {
     const std::string index = shape.index;
-    // The words around the first match, without markers: the row draws its own emphasis.
-    return "SELECT rowid, snippet(" + index + ", -1, '', '', '\xE2\x80\xA6', 10) FROM " + index +
-           " WHERE " + index + " MATCH ?";
+    // No snippet(): it reads and splits every row found, most of which are never shown.
+    return "SELECT rowid, NULL FROM " + index + " WHERE " + index + " MATCH ?";
+}
+
+struct Token {
+    qsizetype start;
+    QString text;
+};
+
+// The runs of letters and digits, as the word tokenizer splits a text.
+std::vector<Token> positioned_tokens(const QString& text)
+{
+    std::vector<Token> tokens;
+    qsizetype k = 0;
+    while (k < text.size()) {
+        while (k < text.size() && !text.at(k).isLetterOrNumber())
+            ++k;
+        const qsizetype start = k;
+        while (k < text.size() && text.at(k).isLetterOrNumber())
+            ++k;
+        if (k > start)
+            tokens.push_back({start, text.mid(start, k - start)});
+    }
+    return tokens;
+}
+
+QStringList tokens_of(const QString& word)
+{
+    QStringList tokens;
+    for (const Token& token : positioned_tokens(word))
+        tokens << token.text;
+    return tokens;
+}
+
+// Where `body` holds `tokens` in sequence, the last as a prefix; -1 when it does not.
+qsizetype find_sequence(const std::vector<Token>& body, const QStringList& tokens)
+{
+    if (tokens.isEmpty())
+        return -1;
+    const size_t count = static_cast<size_t>(tokens.size());
+    for (size_t k = 0; k + count <= body.size(); ++k) {
+        bool same = true;
+        for (size_t t = 0; t + 1 < count && same; ++t)
+            same = body[k + t].text == tokens[static_cast<qsizetype>(t)];
+        if (same && body[k + count - 1].text.startsWith(tokens.back()))
+            return body[k].start;
+    }
+    return -1;
+}
+
+// The words around `position`, on one line.
+QString context_at(const QString& text, qsizetype position)
+{
+    const qsizetype from = std::max<qsizetype>(0, position - 30);
+    QString context = text.mid(from, 120).simplified();
+    if (from > 0)
+        context.prepend(QChar(0x2026));
+    return context;
 }
 
 } // namespace
@@ -141,7 +197,7 @@ bool word_searches_bodies(const QString& word)
     return false;
 }
 
-QString body_query(const QStringList& words)
+QString body_query(const QStringList& words, bool whole_words)
 {
     QStringList terms;
     for (const QString& word : words) {
@@ -149,7 +205,8 @@ QString body_query(const QStringList& words)
             continue;
         QString quoted = word;
         quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        terms << QLatin1Char('"') + quoted + QLatin1String("\"*");
+        terms << QLatin1Char('"') + quoted + QLatin1Char('"') +
+                     (whole_words ? QString() : QStringLiteral("*"));
     }
     return terms.join(QLatin1Char(' '));
 }
@@ -164,15 +221,40 @@ std::vector<BodyHit> body_matches(Connection& connection, IndexedTable table, co
 }
 
 std::vector<BodyHit> body_matches_among(Connection& connection, IndexedTable table,
-                                        const QString& query, const std::vector<qint64>& ids)
+                                        const QStringList& words, const std::vector<qint64>& ids,
+                                        bool every_word)
 {
-    Statement& statement = connection.statement(select_hits(shape_of(table)) + " AND rowid = ?");
+    std::vector<QStringList> wanted;
+    for (const QString& word : words)
+        wanted.push_back(tokens_of(word.toCaseFolded()));
+    const IndexShape shape = shape_of(table);
+    std::string columns;
+    for (const char* column : shape.columns)
+        columns +=
+            std::string(columns.empty() ? "" : " || char(10) || ") + "coalesce(" + column + ", '')";
+    Statement& statement =
+        connection.statement("SELECT " + columns + " FROM " + shape.table + " WHERE id = ?");
     std::vector<BodyHit> hits;
     for (const qint64 id : ids) {
-        statement.bind(1, Text(query));
-        statement.bind(2, id);
-        std::vector<BodyHit> found = read_hits(statement);
-        hits.insert(hits.end(), found.begin(), found.end());
+        statement.bind(1, id);
+        const QString text =
+            statement.step() ? statement.column_text(0).value_or(QString()) : QString();
+        statement.reset();
+        const QString folded = text.toCaseFolded();
+        std::vector<Token> body = positioned_tokens(folded);
+        qsizetype first = -1;
+        bool all = true;
+        for (const QStringList& tokens : wanted) {
+            const qsizetype at = find_sequence(body, tokens);
+            if (at < 0 && every_word) {
+                all = false;
+                break;
+            }
+            if (first < 0)
+                first = at;
+        }
+        if (all && first >= 0)
+            hits.push_back({id, context_at(folded.size() == text.size() ? text : folded, first)});
     }
     return hits;
 }

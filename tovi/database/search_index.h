@@ -19,7 +19,8 @@ inline constexpr std::array indexed_tables{IndexedTable::tutorials, IndexedTable
                                            IndexedTable::glossary_terms,
                                            IndexedTable::user_snippets, IndexedTable::snippets};
 
-// One row whose long texts hold every word: its id and the words around the first match.
+// One row whose long texts hold every word: its id and, where asked for, the words around the
+// first match.
 struct BodyHit {
     qint64 id;
     QString context;
@@ -35,7 +36,9 @@ void create_search_index(Connection& connection);
 // quoted string, so nothing the user types is read as query syntax. Words that cannot match a
 // word start (shorter than three characters, or with no letter or digit) are left out; an empty
 // result means there is nothing to ask the index.
-QString body_query(const QStringList& words);
+// With `whole_words` every word must be a whole word of the text instead: the index streams
+// those, where a prefix makes it gather every word that starts so.
+QString body_query(const QStringList& words, bool whole_words = false);
 // Whether a typed word can be looked up in the index at all.
 bool word_searches_bodies(const QString& word);
 
@@ -43,6 +46,11 @@ bool word_searches_bodies(const QString& word);
 // ranking never reads every match of a common word. Throws DatabaseError.
 std::vector<BodyHit> body_matches(Connection& connection, IndexedTable table, const QString& query,
                                   int limit);
-// Those of `ids` whose row of `table` matches `query`. Throws DatabaseError.
+// Those of `ids` whose long texts in `table` hold every one of `words` as body_query() would
+// find them. A handful of rows are read by id and matched here: the index would have to gather
+// every match of a common word to check one row. Throws DatabaseError.
+// Without `every_word`, a row that holds any of them is listed: the words around the first
+// match are the context of a row found by the index.
 std::vector<BodyHit> body_matches_among(Connection& connection, IndexedTable table,
-                                        const QString& query, const std::vector<qint64>& ids);
+                                        const QStringList& words, const std::vector<qint64>& ids,
+                                        bool every_word = true);

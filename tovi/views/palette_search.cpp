@@ -6,6 +6,8 @@
 #include <array>
 #include <charconv>
 #include <map>
+#include <numeric>
+#include <span>
 
 namespace {
 
@@ -159,6 +161,41 @@ int rank_of(TitleTier tier)
 
 } // namespace
 
+// The words around the first match, for the listed rows that the index found.
+namespace {
+
+void add_contexts(const std::vector<PaletteItem>& items, std::span<Candidate> listed,
+                  const QStringList& words, Connection& database)
+{
+    QStringList body_words;
+    for (const QString& word : words)
+        if (word_searches_bodies(word))
+            body_words << word;
+    for (IndexedTable table : indexed_tables) {
+        std::vector<qint64> ids;
+        for (const Candidate& candidate : listed)
+            if (candidate.rank == body_rank && !candidate.context &&
+                table_of(items[candidate.item].kind) == table)
+                ids.push_back(items[candidate.item].key);
+        if (ids.empty())
+            continue;
+        QHash<qint64, QString> contexts;
+        try {
+            for (const BodyHit& hit : body_matches_among(database, table, body_words, ids, false))
+                contexts.insert(hit.id, hit.context);
+        } catch (const DatabaseError&) {
+            return; // the rows keep their usual dim line
+        }
+        for (Candidate& candidate : listed)
+            if (candidate.rank == body_rank && !candidate.context &&
+                table_of(items[candidate.item].kind) == table &&
+                contexts.contains(items[candidate.item].key))
+                candidate.context = contexts.value(items[candidate.item].key);
+    }
+}
+
+} // namespace
+
 QString kind_name(PaletteKind kind)
 {
     static const std::array<QString, kind_count> names{
@@ -216,8 +253,11 @@ std::vector<PaletteItem> built_in_items()
     };
 }
 
+namespace {
+
+// match_title with the query's letters, without its spaces, worked out once per query.
 TitleMatch match_title(const QString& folded_title, const QString& folded_query,
-                       const QStringList& words)
+                       const QStringList& words, const QString& letters)
 {
     TitleMatch match;
     if (folded_query.isEmpty())
@@ -232,21 +272,6 @@ TitleMatch match_title(const QString& folded_title, const QString& folded_query,
         append_range(match.matched, 0, folded_query.size());
         return match;
     }
-    QList<int> starts;
-    bool every_word_starts = true;
-    for (const QString& word : words) {
-        const qsizetype at = word_start_of(folded_title, word);
-        if (at < 0) {
-            every_word_starts = false;
-            break;
-        }
-        append_range(starts, at, word.size());
-    }
-    if (every_word_starts) {
-        match.tier = TitleTier::word_start;
-        match.matched = starts;
-        return match;
-    }
     QList<int> inside;
     bool every_word_inside = true;
     for (const QString& word : words) {
@@ -258,15 +283,39 @@ TitleMatch match_title(const QString& folded_title, const QString& folded_query,
         append_range(inside, at, word.size());
     }
     if (every_word_inside) {
-        match.tier = TitleTier::substring;
-        match.matched = inside;
+        QList<int> starts;
+        for (const QString& word : words) {
+            const qsizetype at = word_start_of(folded_title, word);
+            if (at < 0)
+                break;
+            append_range(starts, at, word.size());
+        }
+        const bool every_word_starts =
+            starts.size() ==
+            std::accumulate(words.cbegin(), words.cend(), qsizetype(0),
+                            [](qsizetype sum, const QString& word) { return sum + word.size(); });
+        match.tier = every_word_starts ? TitleTier::word_start : TitleTier::substring;
+        match.matched = every_word_starts ? starts : inside;
         return match;
     }
-    QString letters = folded_query;
-    letters.remove(QLatin1Char(' '));
     if (const std::optional<TitleMatch> loose = subsequence(folded_title, letters))
         return *loose;
     return match;
+}
+
+QString letters_of(const QString& folded_query)
+{
+    QString letters = folded_query;
+    letters.remove(QLatin1Char(' '));
+    return letters;
+}
+
+} // namespace
+
+TitleMatch match_title(const QString& folded_title, const QString& folded_query,
+                       const QStringList& words)
+{
+    return match_title(folded_title, folded_query, words, letters_of(folded_query));
 }
 
 namespace {
@@ -378,6 +427,7 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
         return result;
     }
     const QStringList words = folded_query.split(QLatin1Char(' '));
+    const QString letters = letters_of(folded_query);
 
     std::vector<Candidate> candidates;
     // Records that hold some words in their short fields but not all: the rest may be in the
@@ -387,21 +437,25 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
     std::vector<bool> found_items(items.size());
     for (size_t k = 0; k < items.size(); ++k) {
         const PaletteItem& item = items[k];
-        TitleMatch title = match_title(item.folded_title, folded_query, words);
+        TitleMatch title = match_title(item.folded_title, folded_query, words, letters);
         int rank = 0;
         if (title.tier != TitleTier::none) {
             rank = rank_of(title.tier);
         } else {
-            QStringList missing;
+            qsizetype found = 0;
             for (const QString& word : words)
-                if (!item.folded_title.contains(word) && !item.folded_fields.contains(word))
-                    missing << word;
-            if (missing.isEmpty()) {
+                if (item.folded_fields.contains(word) || item.folded_title.contains(word))
+                    ++found;
+            if (found == words.size()) {
                 rank = fields_rank;
-            } else if (missing.size() < words.size()) {
+            } else if (found > 0) {
+                QStringList missing;
+                for (const QString& word : words)
+                    if (!item.folded_fields.contains(word) && !item.folded_title.contains(word))
+                        missing << word;
                 const std::optional<IndexedTable> table = table_of(item.kind);
                 if (table && std::all_of(missing.cbegin(), missing.cend(), word_searches_bodies)) {
-                    std::vector<size_t>& waiting = partial[{*table, body_query(missing)}];
+                    std::vector<size_t>& waiting = partial[{*table, missing.join(' ')}];
                     if (waiting.size() < partial_limit)
                         waiting.push_back(k);
                 }
@@ -430,20 +484,30 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
                                           0,
                                           recency.value(*index, recent_items_kept),
                                           {},
-                                          hit.context.simplified()});
+                                          hit.context.isEmpty()
+                                              ? std::nullopt
+                                              : std::optional(hit.context.simplified())});
                 }
             };
             if (std::all_of(words.cbegin(), words.cend(), word_searches_bodies)) {
-                const QString query = body_query(words);
-                for (IndexedTable table : indexed_tables)
-                    add_hits(table, body_matches(*database, table, query, max_rows));
+                // Whole words first: a common word then fills the rows cheaply, and the costlier
+                // prefix query runs only for a table that whole words left short.
+                const QString whole = body_query(words, true);
+                const QString prefixes = body_query(words);
+                for (IndexedTable table : indexed_tables) {
+                    const std::vector<BodyHit> hits =
+                        body_matches(*database, table, whole, max_rows);
+                    add_hits(table, hits);
+                    if (hits.size() < static_cast<size_t>(max_rows))
+                        add_hits(table, body_matches(*database, table, prefixes, max_rows));
+                }
             }
             for (const auto& [where, waiting] : partial) {
                 std::vector<qint64> ids;
                 for (const size_t index : waiting)
                     ids.push_back(items[index].key);
                 add_hits(where.first,
-                         body_matches_among(*database, where.first, where.second, ids));
+                         body_matches_among(*database, where.first, where.second.split(' '), ids));
             }
         } catch (const DatabaseError& error) {
             result.problem = QString::fromUtf8(error.what());
@@ -468,6 +532,8 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
     const size_t shown = std::min(candidates.size(), static_cast<size_t>(max_rows));
     std::partial_sort(candidates.begin(), candidates.begin() + static_cast<ptrdiff_t>(shown),
                       candidates.end(), better);
+    if (database && result.problem.isEmpty())
+        add_contexts(items, std::span(candidates).first(shown), words, *database);
     for (size_t k = 0; k < shown; ++k)
         result.rows.push_back(
             row_of(candidates[k].item, candidates[k].matched, candidates[k].context));
