@@ -37,12 +37,15 @@ QString first_line(const QString& text)
 PaletteItem make_item(PaletteKind kind, qint64 key, const QString& title, const QString& context,
                       const QStringList& fields)
 {
-    return {kind,
-            key,
-            title,
-            context,
-            title.toCaseFolded(),
-            fields.join(QLatin1Char('\n')).toCaseFolded()};
+    PaletteItem item{kind,
+                     key,
+                     title,
+                     context,
+                     title.toCaseFolded(),
+                     fields.join(QLatin1Char('\n')).toCaseFolded()};
+    item.title_letters = letter_signature(item.folded_title);
+    item.all_letters = item.title_letters | letter_signature(item.folded_fields);
+    return item;
 }
 
 std::optional<IndexedTable> table_of(PaletteKind kind)
@@ -195,6 +198,14 @@ void add_contexts(const std::vector<PaletteItem>& items, std::span<Candidate> li
 }
 
 } // namespace
+
+quint64 letter_signature(const QString& text)
+{
+    quint64 signature = 0;
+    for (const QChar character : text)
+        signature |= quint64(1) << (character.unicode() % 64);
+    return signature;
+}
 
 QString kind_name(PaletteKind kind)
 {
@@ -428,6 +439,10 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
     }
     const QStringList words = folded_query.split(QLatin1Char(' '));
     const QString letters = letters_of(folded_query);
+    const quint64 query_letters = letter_signature(letters);
+    QList<quint64> word_letters;
+    for (const QString& word : words)
+        word_letters << letter_signature(word);
 
     std::vector<Candidate> candidates;
     // Records that hold some words in their short fields but not all: the rest may be in the
@@ -437,14 +452,17 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
     std::vector<bool> found_items(items.size());
     for (size_t k = 0; k < items.size(); ++k) {
         const PaletteItem& item = items[k];
-        TitleMatch title = match_title(item.folded_title, folded_query, words, letters);
+        TitleMatch title;
+        if ((item.title_letters & query_letters) == query_letters)
+            title = match_title(item.folded_title, folded_query, words, letters);
         int rank = 0;
         if (title.tier != TitleTier::none) {
             rank = rank_of(title.tier);
         } else {
             qsizetype found = 0;
-            for (const QString& word : words)
-                if (item.folded_fields.contains(word) || item.folded_title.contains(word))
+            for (qsizetype w = 0; w < words.size(); ++w)
+                if ((item.all_letters & word_letters[w]) == word_letters[w] &&
+                    (item.folded_fields.contains(words[w]) || item.folded_title.contains(words[w])))
                     ++found;
             if (found == words.size()) {
                 rank = fields_rank;
@@ -469,7 +487,8 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
                               std::nullopt});
     }
 
-    if (database) {
+    // Rows found in the long texts rank below every other: with a full list they would not show.
+    if (database && candidates.size() < static_cast<size_t>(max_rows)) {
         try {
             const auto add_hits = [&](IndexedTable table, const std::vector<BodyHit>& hits) {
                 const PaletteKind kind = kind_of(table);

@@ -26,7 +26,14 @@ struct PaletteItem {
     QString context; // the dim line: a language, a category, a definition
     QString folded_title;
     QString folded_fields; // the other short fields, case-folded, one per line
+    // Which characters the folded title and all the short fields hold, one bit per character
+    // modulo 64: a title without one of the query's letters is passed over in a few cycles.
+    quint64 title_letters = 0;
+    quint64 all_letters = 0;
 };
+
+// The signature of `text` as PaletteItem keeps it.
+quint64 letter_signature(const QString& text);
 
 // The tools and actions the box offers, by their key.
 enum class PaletteTool { base64_encode, base64_decode, format_json, md5, sha256 };
