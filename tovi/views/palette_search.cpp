@@ -331,13 +331,11 @@ TitleMatch match_title(const QString& folded_title, const QString& folded_query,
 
 namespace {
 
-QHash<QString, size_t> positions_of(const std::vector<PaletteItem>& items)
+std::array<QHash<qint64, size_t>, kind_count> positions_of(const std::vector<PaletteItem>& items)
 {
-    QHash<QString, size_t> positions;
-    positions.reserve(static_cast<qsizetype>(items.size()));
+    std::array<QHash<qint64, size_t>, kind_count> positions;
     for (size_t k = 0; k < items.size(); ++k)
-        positions.insert(
-            kind_name(items[k].kind) + QLatin1Char(':') + QString::number(items[k].key), k);
+        positions[static_cast<size_t>(items[k].kind)].insert(items[k].key, k);
     return positions;
 }
 
@@ -384,7 +382,7 @@ void PaletteSearch::load(Session& session)
             read.push_back(make_item(PaletteKind::snippet, id_of(row[0]), from_utf8(row[1]),
                                      language, {language, from_utf8(row[3])}));
         });
-    QHash<QString, size_t> read_positions = positions_of(read);
+    auto read_positions = positions_of(read);
     items = std::move(read);
     positions = std::move(read_positions);
     was_loaded = true;
@@ -400,12 +398,23 @@ const std::vector<PaletteItem>& PaletteSearch::all_items() const
     return items;
 }
 
-std::optional<size_t> PaletteSearch::find(const QString& kind, const QString& key) const
+std::optional<size_t> PaletteSearch::find(PaletteKind kind, qint64 key) const
 {
-    const auto found = positions.constFind(kind + QLatin1Char(':') + key);
-    if (found == positions.constEnd())
+    const QHash<qint64, size_t>& of_kind = positions[static_cast<size_t>(kind)];
+    const auto found = of_kind.constFind(key);
+    if (found == of_kind.constEnd())
         return std::nullopt;
     return *found;
+}
+
+std::optional<size_t> PaletteSearch::find(const RecentItem& item) const
+{
+    bool number = false;
+    const qint64 key = item.key.toLongLong(&number);
+    for (size_t k = 0; k < kind_count && number; ++k)
+        if (kind_name(static_cast<PaletteKind>(k)) == item.kind)
+            return find(static_cast<PaletteKind>(k), key);
+    return std::nullopt;
 }
 
 PaletteResult PaletteSearch::search(const QString& text, const std::vector<RecentItem>& recent,
@@ -420,15 +429,14 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
     // Recently opened items by their place in `recent`.
     QHash<size_t, int> recency;
     for (size_t k = 0; k < recent.size(); ++k)
-        if (const std::optional<size_t> index = find(recent[k].kind, recent[k].key))
+        if (const std::optional<size_t> index = find(recent[k]))
             recency.insert(*index, static_cast<int>(k));
 
     const QString folded_query = text.toCaseFolded().simplified();
     if (folded_query.isEmpty()) {
         std::vector<bool> listed(items.size());
         for (const RecentItem& opened : recent)
-            if (const std::optional<size_t> index = find(opened.kind, opened.key);
-                index && !listed[*index]) {
+            if (const std::optional<size_t> index = find(opened); index && !listed[*index]) {
                 listed[*index] = true;
                 result.rows.push_back(row_of(*index, {}, std::nullopt));
             }
@@ -493,8 +501,7 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
             const auto add_hits = [&](IndexedTable table, const std::vector<BodyHit>& hits) {
                 const PaletteKind kind = kind_of(table);
                 for (const BodyHit& hit : hits) {
-                    const std::optional<size_t> index =
-                        find(kind_name(kind), QString::number(hit.id));
+                    const std::optional<size_t> index = find(kind, hit.id);
                     if (!index || found_items[*index])
                         continue;
                     found_items[*index] = true;

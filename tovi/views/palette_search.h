@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -99,8 +100,11 @@ public:
 
 private:
     std::vector<PaletteItem> items;
-    QHash<QString, size_t> positions; // kind name and key to index in items
+    // Per kind, an item's key to its index in items.
+    std::array<QHash<qint64, size_t>, 8> positions;
     bool was_loaded = false;
 
-    std::optional<size_t> find(const QString& kind, const QString& key) const;
+    std::optional<size_t> find(PaletteKind kind, qint64 key) const;
+    // An item named as the recent items store it.
+    std::optional<size_t> find(const RecentItem& item) const;
 };
