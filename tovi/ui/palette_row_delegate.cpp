@@ -28,9 +28,9 @@ void PaletteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
 
-    const bool selected = option.state & QStyle::State_Selected;
-    const QColor text_color =
-        option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    // The current row is marked by its background alone: the themes' highlight colour for text
+    // is meant for a strong background, which would leave the light theme's text unreadable.
+    const QColor text_color = option.palette.color(QPalette::Text);
     const QRect area = option.rect.adjusted(padding, padding / 2, -padding, -padding / 2);
     const QFontMetrics metrics(option.font);
     const int line = metrics.height();
@@ -74,7 +74,7 @@ void PaletteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     // The dim context line.
     const QString context = index.data(context_role).toString().simplified();
     painter->setFont(option.font);
-    painter->setPen(selected ? text_color : dim_color(option));
+    painter->setPen(dim_color(option));
     const int context_left = area.left() + kind_width;
     painter->drawText(QRect(context_left, area.top() + line, right - context_left, line),
                       Qt::AlignLeft | Qt::AlignVCenter,
