@@ -201,6 +201,7 @@ void TestCommandPalette::enter_opens_each_kind_data()
                           << "SHA-256" << 3 << "2 SHA256";
     QTest::newRow("tool on its tab") << "base64 dec"
                                      << "Base64 Decode" << 3 << "0 MD5";
+    QTest::newRow("action") << "new snip" << "New Snippet" << 8 << "";
     QTest::newRow("tutorial") << "rust own"
                               << "Rust Ownership" << 1 << "Borrowing rules";
     QTest::newRow("tutorial by a body word") << "borrowing"
@@ -223,6 +224,8 @@ void TestCommandPalette::enter_opens_each_kind()
     QFETCH(QString, first);
     QFETCH(int, page);
     QFETCH(QString, shows);
+    MySnippetsPage* snippets = window->my_snippets_page;
+    snippets->on_snippet_selected(snippets->snippet_list->item(0)); // a stored snippet in the form
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
     type(query);
     QVERIFY(!rows().isEmpty());
@@ -231,6 +234,10 @@ void TestCommandPalette::enter_opens_each_kind()
     QVERIFY(!palette()->isVisible());
     QCOMPARE(window->content_stack->currentIndex(), page);
     QVERIFY2(shown(*window).contains(shows), qPrintable(shown(*window)));
+    if (first == "New Snippet") { // as the button does: the form stands for a new snippet
+        QCOMPARE(snippets->title_input->text(), QString());
+        QVERIFY(!snippets->current_snippet_id);
+    }
 }
 
 void TestCommandPalette::filters_that_hide_the_row_are_reset()
