@@ -201,7 +201,8 @@ void TestCommandPalette::enter_opens_each_kind_data()
                           << "SHA-256" << 3 << "2 SHA256";
     QTest::newRow("tool on its tab") << "base64 dec"
                                      << "Base64 Decode" << 3 << "0 MD5";
-    QTest::newRow("action") << "new snip" << "New Snippet" << 8 << "";
+    QTest::newRow("action") << "new snip"
+                            << "New Snippet" << 8 << "";
     QTest::newRow("tutorial") << "rust own"
                               << "Rust Ownership" << 1 << "Borrowing rules";
     QTest::newRow("tutorial by a body word") << "borrowing"
