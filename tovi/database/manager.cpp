@@ -2,7 +2,6 @@
 
 #include "database/recent_items_store.h"
 #include "database/search_index.h"
-
 #include "utils/console.h"
 #include "utils/json.h"
 #include "utils/resource_utils.h"
