@@ -1,6 +1,7 @@
 #include "database/manager.h"
 #include "database/recent_items_store.h"
 #include "database/search_index.h"
+#include "database/snippet_import_store.h"
 #include "support/test_support.h"
 #include "views/palette_search.h"
 
@@ -284,10 +285,40 @@ void TestPaletteSearch::index_follows_every_writer()
     QVERIFY(titles(search("numbat")).contains("My Snippet: Platypus"));
     QVERIFY(!titles(search("wombat")).contains("My Snippet: Quick sort"));
 
+    // The import, a failed one included.
+    {
+        Session session = database->get_session();
+        SnippetImportStore store(session);
+        store.add({"Imported", "Go", "fmt.Println(echidna_marker)", std::nullopt, "2024-04-01"});
+        store.commit();
+    }
+    QVERIFY(titles(search("echidna")).contains("My Snippet: Imported"));
+    {
+        Session session = database->get_session();
+        SnippetImportStore store(session);
+        store.add({"Abandoned", "Go", "kiwi_marker()", std::nullopt, "2024-04-02"});
+        store.write();
+        session.rollback();
+    }
+    {
+        Session session = database->get_session();
+        QVERIFY(
+            body_matches(session.database(), IndexedTable::user_snippets, body_query({"kiwi"}), 10)
+                .empty());
+    }
+
     // Seeding again refills the reference tables and their index.
     database->reseed_database();
     QVERIFY(!titles(search("borrowing")).contains("Tutorial: Rust Ownership"));
     QVERIFY(titles(search("comprehensive")).contains("Tutorial: Go Loops"));
+
+    // After all of it, every index holds exactly what its table holds.
+    Connection check(database->database_path());
+    for (const char* index : {"language_tutorials_words", "query_snippets_words",
+                              "glossary_terms_words", "user_snippets_words", "snippets_words"})
+        check.execute((std::string("INSERT INTO ") + index + "(" + index +
+                       ", rank) VALUES ('integrity-check', 1)")
+                          .c_str());
 }
 
 void TestPaletteSearch::dropped_index_is_reported_and_rebuilt()
