@@ -2,11 +2,12 @@
 
 #include "database/session.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <map>
-#include <numeric>
 #include <span>
 
 namespace {
@@ -105,7 +106,8 @@ void append_range(QList<int>& positions, qsizetype from, qsizetype length)
 
 // The tightest run of `letters` in `text` that ends where the first greedy run ends, and its
 // score: a short span, an early start and letters at word starts score higher.
-std::optional<TitleMatch> subsequence(const QString& text, const QString& letters)
+std::optional<TitleMatch> subsequence(const QString& text, const QString& letters,
+                                      bool with_positions)
 {
     if (letters.isEmpty())
         return std::nullopt;
@@ -118,7 +120,7 @@ std::optional<TitleMatch> subsequence(const QString& text, const QString& letter
         at = last + 1;
     }
     // Back from the end, so the run starts as late as it can: the tightest run ending there.
-    QList<int> matched(letters.size());
+    QVarLengthArray<int, 64> matched(letters.size());
     qsizetype position = last;
     for (qsizetype k = letters.size() - 1; k >= 0; --k) {
         while (text.at(position) != letters.at(k))
@@ -135,7 +137,8 @@ std::optional<TitleMatch> subsequence(const QString& text, const QString& letter
     match.tier = TitleTier::subsequence;
     match.score = 10000 - 10 * (span - static_cast<int>(letters.size())) - matched.front() +
                   20 * at_word_starts;
-    match.matched = matched;
+    if (with_positions)
+        match.matched = QList<int>(matched.begin(), matched.end());
     return match;
 }
 
@@ -267,50 +270,42 @@ std::vector<PaletteItem> built_in_items()
 namespace {
 
 // match_title with the query's letters, without its spaces, worked out once per query.
+// Without `with_positions` only the tier and the score are worked out: the scan of every title
+// needs no more, and the listed rows ask again for their bold letters.
 TitleMatch match_title(const QString& folded_title, const QString& folded_query,
-                       const QStringList& words, const QString& letters)
+                       const QStringList& words, const QString& letters, bool with_positions)
 {
     TitleMatch match;
     if (folded_query.isEmpty())
         return match;
     if (folded_title == folded_query) {
         match.tier = TitleTier::whole;
-        append_range(match.matched, 0, folded_title.size());
+        if (with_positions)
+            append_range(match.matched, 0, folded_title.size());
         return match;
     }
     if (folded_title.startsWith(folded_query)) {
         match.tier = TitleTier::prefix;
-        append_range(match.matched, 0, folded_query.size());
+        if (with_positions)
+            append_range(match.matched, 0, folded_query.size());
         return match;
     }
-    QList<int> inside;
-    bool every_word_inside = true;
-    for (const QString& word : words) {
-        const qsizetype at = folded_title.indexOf(word);
-        if (at < 0) {
-            every_word_inside = false;
+    for (const QString& word : words)
+        if (!folded_title.contains(word))
+            return subsequence(folded_title, letters, with_positions).value_or(match);
+    bool every_word_starts = true;
+    for (const QString& word : words)
+        if (word_start_of(folded_title, word) < 0) {
+            every_word_starts = false;
             break;
         }
-        append_range(inside, at, word.size());
-    }
-    if (every_word_inside) {
-        QList<int> starts;
-        for (const QString& word : words) {
-            const qsizetype at = word_start_of(folded_title, word);
-            if (at < 0)
-                break;
-            append_range(starts, at, word.size());
-        }
-        const bool every_word_starts =
-            starts.size() ==
-            std::accumulate(words.cbegin(), words.cend(), qsizetype(0),
-                            [](qsizetype sum, const QString& word) { return sum + word.size(); });
-        match.tier = every_word_starts ? TitleTier::word_start : TitleTier::substring;
-        match.matched = every_word_starts ? starts : inside;
-        return match;
-    }
-    if (const std::optional<TitleMatch> loose = subsequence(folded_title, letters))
-        return *loose;
+    match.tier = every_word_starts ? TitleTier::word_start : TitleTier::substring;
+    if (with_positions)
+        for (const QString& word : words)
+            append_range(match.matched,
+                         every_word_starts ? word_start_of(folded_title, word)
+                                           : folded_title.indexOf(word),
+                         word.size());
     return match;
 }
 
@@ -326,7 +321,7 @@ QString letters_of(const QString& folded_query)
 TitleMatch match_title(const QString& folded_title, const QString& folded_query,
                        const QStringList& words)
 {
-    return match_title(folded_title, folded_query, words, letters_of(folded_query));
+    return match_title(folded_title, folded_query, words, letters_of(folded_query), true);
 }
 
 namespace {
@@ -462,7 +457,7 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
         const PaletteItem& item = items[k];
         TitleMatch title;
         if ((item.title_letters & query_letters) == query_letters)
-            title = match_title(item.folded_title, folded_query, words, letters);
+            title = match_title(item.folded_title, folded_query, words, letters, false);
         int rank = 0;
         if (title.tier != TitleTier::none) {
             rank = rank_of(title.tier);
@@ -560,6 +555,11 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
                       candidates.end(), better);
     if (database && result.problem.isEmpty())
         add_contexts(items, std::span(candidates).first(shown), words, *database);
+    for (size_t k = 0; k < shown; ++k)
+        if (candidates[k].rank > fields_rank)
+            candidates[k].matched = match_title(items[candidates[k].item].folded_title,
+                                                folded_query, words, letters, true)
+                                        .matched;
     for (size_t k = 0; k < shown; ++k)
         result.rows.push_back(
             row_of(candidates[k].item, candidates[k].matched, candidates[k].context));
