@@ -48,7 +48,6 @@ CommandPalette::CommandPalette(QWidget* window) : QFrame(window)
     palette_input->setObjectName(QStringLiteral("palette_input"));
     palette_input->setPlaceholderText(
         QStringLiteral("Find pages, tools, tutorials, queries, terms, your snippets..."));
-    palette_input->installEventFilter(this);
     layout->addWidget(palette_input);
 
     palette_status = new QLabel;
@@ -84,7 +83,8 @@ CommandPalette::CommandPalette(QWidget* window) : QFrame(window)
             }));
 
     hide();
-    window->installEventFilter(this);
+    // One filter on the application sees Ctrl+K wherever the focus is (a line edit would take it
+    // as "delete to the end of the line" otherwise), the box's keys and clicks outside it.
     qApp->installEventFilter(this);
 }
 
