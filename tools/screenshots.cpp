@@ -5,6 +5,7 @@
 // reference content, with a 1280 by 860 screen and a 1024 by 640 one beside it.
 #include "database/manager.h"
 #include "ui/application.h"
+#include "ui/command_palette.h"
 #include "ui/main_window.h"
 #include "ui/pages/cheatsheet_page.h"
 #include "ui/pages/glossary_page.h"
@@ -212,6 +213,19 @@ bool photograph_code_menu(MainWindow& window, const QString& file)
     return save(picture, file);
 }
 
+// The Ctrl+K box over the home page, with a query that finds a tool, records and a snippet.
+bool photograph_palette(MainWindow& window, const QString& file)
+{
+    window.switch_page(0);
+    CommandPalette* palette = window.command_palette;
+    palette->open();
+    palette->palette_input->setText(QStringLiteral("json"));
+    QApplication::processEvents();
+    const bool saved = save(window.grab(), file);
+    palette->close_palette();
+    return saved;
+}
+
 // A second window on the small screen, showing My Snippets, in the current theme.
 bool photograph_small_screen(const QString& output, const char* theme)
 {
@@ -243,6 +257,8 @@ bool photograph_pages(MainWindow& window, const QString& output)
             if (!save(window.grab(), file))
                 return false;
         }
+        if (!photograph_palette(window, QStringLiteral("%1/%2-palette.png").arg(output, theme)))
+            return false;
         const QString dialog = QStringLiteral("%1/%2-export_dialog.png").arg(output, theme);
         const QString code_menu = QStringLiteral("%1/%2-code_menu.png").arg(output, theme);
         if (!photograph_code_menu(window, code_menu) || !photograph_export_dialog(window, dialog) ||

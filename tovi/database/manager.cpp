@@ -1,5 +1,7 @@
 #include "database/manager.h"
 
+#include "database/recent_items_store.h"
+#include "database/search_index.h"
 #include "utils/console.h"
 #include "utils/json.h"
 #include "utils/resource_utils.h"
@@ -190,6 +192,13 @@ std::unique_ptr<Connection> open_database(const QString& path)
         try {
             connection->execute(RecordTable<SnippetDraftRow>::create_sql);
         } catch (const DatabaseError&) {
+        }
+        // Finding things is a convenience too: without the index the rest still works.
+        try {
+            create_search_index(*connection);
+            create_recent_items(*connection);
+        } catch (const DatabaseError& error) {
+            print_error("Search index unavailable: " + QString::fromUtf8(error.what()));
         }
         return connection;
     } catch (const DatabaseError& error) {

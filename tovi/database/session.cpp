@@ -100,3 +100,8 @@ qint64 Session::last_insert_id() const
 {
     return connection->last_insert_id();
 }
+
+Connection& Session::database() const
+{
+    return *connection;
+}

@@ -75,6 +75,9 @@ public:
     void close();
     // The id the database gave the last new row that commit() stored.
     qint64 last_insert_id() const;
+    // The connection this session works on, for statements of its own (the full-text index),
+    // under the session's lock wait.
+    Connection& database() const;
 
 private:
     using Step = std::function<void(Connection&)>;

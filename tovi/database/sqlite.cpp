@@ -155,3 +155,8 @@ qint64 Connection::last_insert_id() const
 {
     return sqlite3_last_insert_rowid(db);
 }
+
+qint64 Connection::total_changes() const
+{
+    return sqlite3_total_changes64(db);
+}

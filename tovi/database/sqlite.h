@@ -66,6 +66,8 @@ public:
     Statement& statement(const std::string& sql);
     // The id SQLite gave the row that this connection inserted last.
     qint64 last_insert_id() const;
+    // Rows this connection has changed since it was opened.
+    qint64 total_changes() const;
 
 private:
     sqlite3* db = nullptr;

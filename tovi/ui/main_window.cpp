@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "ui/action_guard.h"
+#include "ui/command_palette.h"
 #include "ui/nav_button.h"
 #include "ui/pages/about_page.h"
 #include "ui/pages/cheatsheet_page.h"
@@ -13,6 +14,7 @@
 #include "ui/pages/query_snippets_page.h"
 #include "ui/pages/search_page.h"
 #include "ui/pages/settings_page.h"
+#include "ui/palette_opener.h"
 #include "ui/scroll_to_focus.h"
 #include "ui/sidebar.h"
 #include "utils/console.h"
@@ -99,6 +101,10 @@ MainWindow::MainWindow()
     for (CodeBlockMenu* menu : {cheatsheet_page->code_menu, query_snippets_page->code_menu,
                                 glossary_page->code_menu, search_page->code_menu})
         take_code_from(menu);
+
+    command_palette = new CommandPalette(this);
+    connect(command_palette, &CommandPalette::row_chosen, this,
+            guarded([this](const PaletteRow& row) { open_palette_row(*this, row); }));
 
     switch_page(0);
 }

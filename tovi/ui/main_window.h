@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class AboutPage;
+class CommandPalette;
 class CheatsheetPage;
 class CodeBlockMenu;
 class DevToolsPage;
@@ -43,6 +44,8 @@ public:
     AboutPage* about_page;
     GlossaryPage* glossary_page;
     MySnippetsPage* my_snippets_page;
+    // The find-anything box that Ctrl+K opens over the pages.
+    CommandPalette* command_palette;
 
     // Routes a detail view's code entries: a new snippet opens on My Snippets, a tool's input
     // on Developer Tools.
