@@ -289,14 +289,19 @@ void TestPaletteSearch::index_follows_every_writer()
     {
         Session session = database->get_session();
         SnippetImportStore store(session);
-        store.add({"Imported", "Go", "fmt.Println(echidna_marker)", std::nullopt, "2024-04-01"});
+        // The store holds on to the text until the commit.
+        const ImportedSnippet imported{"Imported", "Go", "fmt.Println(echidna_marker)",
+                                       std::nullopt, "2024-04-01"};
+        store.add(imported);
         store.commit();
     }
     QVERIFY(titles(search("echidna")).contains("My Snippet: Imported"));
     {
         Session session = database->get_session();
         SnippetImportStore store(session);
-        store.add({"Abandoned", "Go", "kiwi_marker()", std::nullopt, "2024-04-02"});
+        const ImportedSnippet abandoned{"Abandoned", "Go", "kiwi_marker()", std::nullopt,
+                                        "2024-04-02"};
+        store.add(abandoned);
         store.write();
         session.rollback();
     }

@@ -39,6 +39,14 @@ bool monospaced(const QFont& font)
            narrow == metrics.horizontalAdvance(QStringLiteral("m.m."));
 }
 
+// One row for each theme.
+void theme_rows()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("dark") << "dark";
+    QTest::newRow("light") << "light";
+}
+
 } // namespace
 
 class TestMySnippetsFaults : public QObject {
@@ -255,9 +263,7 @@ void TestMySnippetsFaults::copy_hands_out_exact_characters()
 
 void TestMySnippetsFaults::code_editor_scrolls_both_ways_data()
 {
-    QTest::addColumn<QString>("theme");
-    QTest::newRow("dark") << "dark";
-    QTest::newRow("light") << "light";
+    theme_rows();
 }
 
 // Long code neither wraps (a continuation at column 0 reads as a line of its own) nor hides:
@@ -303,9 +309,7 @@ void TestMySnippetsFaults::code_editor_scrolls_both_ways()
 
 void TestMySnippetsFaults::code_views_are_monospaced_data()
 {
-    QTest::addColumn<QString>("theme");
-    QTest::newRow("dark") << "dark";
-    QTest::newRow("light") << "light";
+    theme_rows();
 }
 
 void TestMySnippetsFaults::code_views_are_monospaced()
