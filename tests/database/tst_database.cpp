@@ -400,9 +400,13 @@ void TestDatabase::two_first_starts_at_once_seed_each_table_once()
         for (QProcess* process : {&first, &second}) {
             QVERIFY(process->waitForFinished(60000));
             QCOMPARE(process->exitCode(), 0);
-            QCOMPARE(process->readAllStandardError(), QByteArray());
             // On a busy machine the waiting start may give up after SQLite's busy timeout; it
-            // then says so and stores nothing, which leaves the counts below as they are.
+            // then says so and stores nothing, which leaves the counts below as they are. The
+            // word index it could not build then is built at a later start or search.
+            const QByteArray errors = process->readAllStandardError();
+            QVERIFY2(errors.isEmpty() ||
+                         errors == "tovi: Search index unavailable: database is locked\n",
+                     errors.constData());
             const QByteArray output = process->readAllStandardOutput();
             QVERIFY2(output.isEmpty() || output == "Database error: database is locked\n",
                      output.constData());

@@ -13,12 +13,9 @@ bool is_blank(QChar c)
     return c == u' ' || c == u'\t';
 }
 
-// The lines of a text, each without its line break.
-struct Line {
-    qsizetype begin;
-    qsizetype end;
-};
+using Line = SourceLines::Line;
 
+// The lines of a text, each without its line break.
 std::vector<Line> lines_of(const QString& text)
 {
     std::vector<Line> lines;
@@ -217,10 +214,12 @@ ShownCode fenced_code(const QString& markdown)
     return shown;
 }
 
-std::optional<QString> stored_lines(const QString& source, int first, int last,
-                                    const QString& literal)
+SourceLines::SourceLines(const QString& source) : source(source), lines(lines_of(source))
 {
-    const std::vector<Line> lines = lines_of(source);
+}
+
+std::optional<QString> SourceLines::stored_lines(int first, int last, const QString& literal) const
+{
     if (first < 1 || last < first || static_cast<size_t>(last) > lines.size())
         return std::nullopt;
     const qsizetype begin = lines[static_cast<size_t>(first - 1)].begin;

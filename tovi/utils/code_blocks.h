@@ -38,12 +38,27 @@ ShownCode whole_block(const QString& text, const QString& language);
 // A fence left open runs to the end of the text. Lines end at LF, CR LF or a lone CR.
 ShownCode fenced_code(const QString& markdown);
 
-// Lines `first` to `last` of `source` (counted from 1; lines end at LF, CR LF or a lone CR)
-// without the last line's break, when they hold what a Markdown parser read from them as
-// `literal` (line breaks made LF, NUL made U+FFFD, a final line break): the block's code as the
-// record stores it. Nothing when they do not, such as for code indented inside a list.
-std::optional<QString> stored_lines(const QString& source, int first, int last,
-                                    const QString& literal);
+// A text split into its lines once (lines end at LF, CR LF or a lone CR), so that the code of
+// every block can be cut out of it without reading the whole text again for each.
+class SourceLines {
+public:
+    struct Line {
+        qsizetype begin;
+        qsizetype end;
+    };
+
+    explicit SourceLines(const QString& source);
+
+    // Lines `first` to `last` (counted from 1) without the last line's break, when they hold
+    // what a Markdown parser read from them as `literal` (line breaks made LF, NUL made U+FFFD,
+    // a final line break): the block's code as the record stores it. Nothing when they do not,
+    // such as for code indented inside a list.
+    std::optional<QString> stored_lines(int first, int last, const QString& literal) const;
+
+private:
+    QString source;
+    std::vector<Line> lines;
+};
 
 // How a view lays its code out: as preformatted elements (the HTML of highlight_code and
 // render_markdown), or as a box of text on a background that ends the document (the glossary's

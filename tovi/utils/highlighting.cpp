@@ -277,7 +277,7 @@ namespace {
 // A code block's own text as the Markdown holds it. The parser's literal has its line breaks
 // made LF and, in a block indented inside a list or a quote, the indentation taken away; the
 // stored lines are taken whenever they hold that literal.
-QString stored_code(const QString& markdown, cmark_node* node, QString literal)
+QString stored_code(const SourceLines& markdown, cmark_node* node, QString literal)
 {
     const int first = cmark_node_get_start_line(node);
     const int last = cmark_node_get_end_line(node);
@@ -286,12 +286,12 @@ QString stored_code(const QString& markdown, cmark_node* node, QString literal)
     char fence_character = 0;
     std::optional<QString> stored;
     if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK)
-        stored = stored_lines(markdown, first, last, literal);
+        stored = markdown.stored_lines(first, last, literal);
     else if (cmark_node_get_fenced(node, &fence_length, &fence_offset, &fence_character))
         // Without the fences; a fence left open runs to the last line.
         for (const int end : {last - 1, last})
             if (!stored)
-                stored = stored_lines(markdown, first + 1, end, literal);
+                stored = markdown.stored_lines(first + 1, end, literal);
     if (stored)
         return *stored;
     if (literal.endsWith(QLatin1Char('\n')))
@@ -310,6 +310,7 @@ std::vector<ShownCode> markdown_code(const QString& markdown)
     cmark_parser_feed(parser.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
     const NodeHandle document(cmark_parser_finish(parser.get()));
 
+    const SourceLines lines(markdown);
     std::vector<ShownCode> shown;
     cmark_iter* iter = cmark_iter_new(document.get());
     for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
@@ -319,7 +320,7 @@ std::vector<ShownCode> markdown_code(const QString& markdown)
             continue;
         const QString language =
             type == CMARK_NODE_CODE_BLOCK ? fence_language(node) : QStringLiteral("html");
-        shown.push_back(whole_block(stored_code(markdown, node, literal_of(node)), language));
+        shown.push_back(whole_block(stored_code(lines, node, literal_of(node)), language));
     }
     cmark_iter_free(iter);
     return shown;
