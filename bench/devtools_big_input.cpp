@@ -1,17 +1,22 @@
 // One big input through the developer tools page as a user gives it: the page shown (offscreen),
 // the text put on the clipboard and pasted into the box (QTextEdit::paste), then the button
 // clicked. Prints, as one line of numbers: processor seconds from the paste to the box's first
-// paint; from the click to the result's first paint; the longest the event loop was blocked at a
-// time while Qt laid out the rest; the peak memory the click and that layout added, in MiB; and
-// whether the end of the result could be scrolled to (1 or 0).
+// paint; seconds from the click to the result's first paint; the longest the window's thread
+// worked in one turn of the event loop from the click until the result was in and laid out (its
+// own processor time, so that waiting for a worker does not count); the peak memory the click
+// and that layout added, in MiB; whether the end of the result could be scrolled to (1 or 0); and
+// seconds from the click until the whole result was in.
 //
-//   tovi_devtools_big_input format|encode|decode|type <megabytes>
+//   tovi_devtools_big_input format|format-small|encode|decode|type <megabytes>
 //
-// The JSON is minified, one line; Encode takes it as text; Decode takes its Base64, one line;
-// "type" presses a letter key at the end of the pasted line instead of clicking a button.
+// The JSON is minified, one line: records of the kind an API returns ("format"), or many small
+// values ("format-small"), which print as three times the lines; Encode takes the records as text;
+// Decode takes their Base64, one line; "type" presses a letter key at the end of the pasted line
+// instead of clicking a button.
 #include "process_figures.h"
 #include "ui/pages/devtools_page.h"
 #include "utils/base64.h"
+#include "utils/large_allocations.h"
 #include "views/long_line_layout.h"
 
 #include <QApplication>
@@ -34,12 +39,43 @@
 
 namespace {
 
-double cpu_seconds()
+double seconds(clockid_t clock)
 {
     timespec time{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    clock_gettime(clock, &time);
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
-} // Minified records of the kind an API returns, on one line.
+}
+
+double cpu_seconds()
+{
+    return seconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+double wall_seconds()
+{
+    return seconds(CLOCK_MONOTONIC);
+}
+
+// The window's thread alone.
+double thread_seconds()
+{
+    return seconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// Many small values on one line: about 220,000 lines printed per megabyte.
+QString small_values_json(double megabytes)
+{
+    QString json = QStringLiteral("[");
+    const auto target = static_cast<qsizetype>(megabytes * 1e6);
+    for (int id = 1; json.size() < target; ++id)
+        json +=
+            QStringLiteral("{\"id\":%1,\"name\":\"user %1\",\"tags\":[\"a\",\"b\"],\"score\":1.5},")
+                .arg(id);
+    json.back() = u']';
+    return json;
+}
+
+// Minified records of the kind an API returns, on one line.
 QString minified_json(double megabytes)
 {
     const QString record = QStringLiteral(
@@ -51,14 +87,14 @@ QString minified_json(double megabytes)
     return QLatin1Char('[') + record.repeated(count) + QStringLiteral("null]");
 }
 
-double seconds_until_painted(QTextEdit* box, double begin)
+double seconds_until_painted(QTextEdit* box, double begin, double (*clock)() = cpu_seconds)
 {
     PaintWatch watch;
     box->viewport()->installEventFilter(&watch);
     while (!watch.painted)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     box->viewport()->removeEventFilter(&watch);
-    return cpu_seconds() - begin;
+    return clock() - begin;
 }
 
 // Runs the event loop while Qt lays out the rest in the background, until the last paragraph
@@ -71,9 +107,9 @@ double longest_turn(QTextEdit* box)
     double longest = 0;
     int range = -1;
     for (int idle = 0; idle < 25;) {
-        const double begin = cpu_seconds();
+        const double begin = thread_seconds();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        longest = std::max(longest, cpu_seconds() - begin);
+        longest = std::max(longest, thread_seconds() - begin);
         const int now = box->verticalScrollBar()->maximum();
         // Our layout of a long paragraph lays out all of it at once and leaves Qt's empty.
         const bool laid_out = box->document()->lastBlock().layout()->lineCount() > 0 ||
@@ -104,17 +140,17 @@ int main(int argc, char** argv)
     const std::string job = argv[1];
     const double megabytes = std::atof(argv[2]);
     QApplication app(argc, argv);
+    map_large_allocations(); // as the program does
     DevToolsPage page;
     page.resize(1000, 700);
-    page.tabs->setCurrentIndex(job == "format" ? 1 : 0);
+    const bool format = job.starts_with("format");
+    page.tabs->setCurrentIndex(format ? 1 : 0);
     page.show();
     QCoreApplication::processEvents();
-    QTextEdit* box = job == "format" ? page.json_io : page.b64_input;
-    QTextEdit* output = job == "format" ? page.json_io
-                        : job == "type" ? page.b64_input
-                                        : page.b64_output;
+    QTextEdit* box = format ? page.json_io : page.b64_input;
+    QTextEdit* output = format ? page.json_io : job == "type" ? page.b64_input : page.b64_output;
 
-    QString input = minified_json(megabytes);
+    QString input = job == "format-small" ? small_values_json(megabytes) : minified_json(megabytes);
     if (job == "decode")
         input = QString::fromStdString(encode_base64(input.toStdString()));
     QApplication::clipboard()->setText(input);
@@ -126,8 +162,15 @@ int main(int argc, char** argv)
 
     std::ofstream("/proc/self/clear_refs") << "5"; // restarts the peak resident set
     const double before = status_kib("VmRSS:") / 1024;
-    begin = cpu_seconds();
-    if (job == "format")
+    bool ended = false;
+    double end = 0;
+    QObject::connect(&page, &DevToolsPage::work_ended, [&] {
+        ended = true;
+        end = wall_seconds();
+    });
+    begin = wall_seconds();
+    const double click_turn = thread_seconds();
+    if (format)
         page.format_json();
     else if (job == "encode")
         page.base64_encode();
@@ -137,9 +180,19 @@ int main(int argc, char** argv)
         QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QCoreApplication::sendEvent(box, &key);
     }
-    const double click = seconds_until_painted(output, begin);
-    const double blocked = longest_turn(output);
+    double blocked = thread_seconds() - click_turn;
+    const double click = seconds_until_painted(output, begin, wall_seconds);
+    const bool worked = page.busy(page.tabs->currentIndex());
+    while (worked && !ended) {
+        const double turn = thread_seconds();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        blocked = std::max(blocked, thread_seconds() - turn);
+    }
+    if (!worked)
+        end = wall_seconds();
+    blocked = std::max(blocked, longest_turn(output));
     const double peak = status_kib("VmHWM:") / 1024 - before;
-    std::printf("%.3f %.3f %.3f %.1f %d\n", paste, click, blocked, peak, end_shown(output) ? 1 : 0);
+    std::printf("%.3f %.3f %.3f %.1f %d %.3f\n", paste, click, blocked, peak,
+                end_shown(output) ? 1 : 0, end - begin);
     return 0;
 }

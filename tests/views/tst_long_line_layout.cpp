@@ -98,6 +98,7 @@ private slots:
     void lines_keep_the_paragraph_direction();
     void random_edits_keep_the_layout_whole();
     void tells_a_long_paragraph();
+    void lays_out_short_paragraphs_when_reached();
 };
 
 void TestLongLineLayout::breaks_lines_as_one_layout_would_data()
@@ -271,6 +272,47 @@ void TestLongLineLayout::tells_a_long_paragraph()
     QVERIFY(!LongLineLayout::has_long_paragraph(&document));
     document.setPlainText("a\n" + QString(LongLineLayout::long_paragraph + 1, 'x') + "\nb");
     QVERIFY(LongLineLayout::has_long_paragraph(&document));
+}
+
+void TestLongLineLayout::lays_out_short_paragraphs_when_reached()
+{
+    // Thousands of short lines, such as formatted JSON, beside lines that wrap, lines of other
+    // scripts and fonts, tabs and empty lines: each paragraph's height, told before its lines are
+    // laid out, is the height of its lines once they are.
+    QStringList lines;
+    for (int i = 0; i < LongLineLayout::many_paragraphs; ++i)
+        lines << QString("    \"key %1\": [1, 2.5, null],").arg(i);
+    lines << QString(200, 'w') << ""
+          << "\u05e9\u05dc\u05d5\u05dd"
+          << "emoji \U0001F600"
+          << "\tindented" << QString("no-break\u00a0space") << "}";
+    Fixture fixture(lines.join('\n'));
+    QVERIFY(LongLineLayout::suits(&fixture.document));
+    QCOMPARE(fixture.document.lastBlock().layout()->lineCount(), 0);
+
+    qreal top = fixture.document.documentMargin();
+    for (QTextBlock block = fixture.document.begin(); block.isValid(); block = block.next()) {
+        const QRectF told = fixture.layout->blockBoundingRect(block);
+        const QTextLayout* lines_of = block.layout(); // laid out now, as for the text cursor
+        QVERIFY(lines_of->lineCount() > 0);
+        QCOMPARE(told.top(), top);
+        QCOMPARE(told.height(), lines_of->boundingRect().height());
+        top += told.height();
+    }
+    QCOMPARE(fixture.document.begin().layout()->lineCount(), 1);
+    const QTextBlock wide = fixture.document.findBlockByNumber(LongLineLayout::many_paragraphs);
+    const int wide_lines = wide.layout()->lineCount();
+    QVERIFY(wide_lines > 1);
+
+    // At another width the lines are laid out again when next reached.
+    fixture.document.setPageSize(QSizeF(page_width / 2, -1));
+    const qreal height = fixture.layout->blockBoundingRect(wide).height();
+    QCOMPARE(height, wide.layout()->boundingRect().height());
+    QVERIFY(wide.layout()->lineCount() > wide_lines);
+    const QTextBlock first = fixture.document.begin();
+    fixture.layout->blockBoundingRect(first);
+    QCOMPARE(first.layout()->lineAt(0).width(),
+             page_width / 2 - 2 * fixture.document.documentMargin());
 }
 
 QTEST_MAIN(TestLongLineLayout)

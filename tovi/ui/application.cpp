@@ -4,12 +4,14 @@
 #include "ui/action_guard.h"
 #include "ui/main_window.h"
 #include "utils/console.h"
+#include "utils/large_allocations.h"
 #include "utils/theme_manager.h"
 
 #include <exception>
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
+    map_large_allocations();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -1,11 +1,13 @@
 #include "views/long_line_layout.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -55,6 +57,11 @@ LongLineLayout::LongLineLayout(QTextDocument* document) : QAbstractTextDocumentL
 {
 }
 
+bool LongLineLayout::suits(const QTextDocument* document)
+{
+    return document->blockCount() > many_paragraphs || has_long_paragraph(document);
+}
+
 bool LongLineLayout::has_long_paragraph(const QTextDocument* document)
 {
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
@@ -99,6 +106,7 @@ void LongLineLayout::documentChanged(int from, int removed, int added)
     int first = doc->findBlock(from).blockNumber();
     int last = doc->findBlock(std::min(from + added, doc->characterCount() - 1)).blockNumber();
     int replaced = last - first + 1 - (count - old_count);
+    measure_one_line();
     const bool whole = page != width || first < 0 || replaced < 0 || first + replaced > old_count;
     if (whole) {
         width = page;
@@ -124,28 +132,95 @@ void LongLineLayout::documentChanged(int from, int removed, int added)
         it->top = top;
         top += it->height;
     }
-    emit documentSizeChanged(documentSize());
+    if (documentSize() != reported_size) {
+        reported_size = documentSize();
+        emit documentSizeChanged(reported_size);
+    }
     emit update(QRectF(0, paragraphs[first].top, width, documentSize().height()));
 }
 
 LongLineLayout::Paragraph LongLineLayout::laid_out(const QTextBlock& block) const
 {
     Paragraph paragraph;
-    QTextLayout* layout = block.layout();
+    if (fits_one_line(block)) {
+        paragraph.height = one_line.height;
+        return paragraph;
+    }
     if (block.length() - 1 > long_paragraph) {
-        layout->clearLayout();
+        block.layout()->clearLayout();
         paragraph.height = break_lines(block, 0, 0, &paragraph.lines,
                                        [](int /*next*/, qreal /*top*/) { return false; });
         return paragraph;
     }
+    paragraph.height = lay_out_short(block);
+    return paragraph;
+}
+
+qreal LongLineLayout::lay_out_short(const QTextBlock& block) const
+{
+    QTextLayout* layout = block.layout();
+    qreal height = 0;
     layout->setTextOption(text_option(block));
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        place_line(line, margin(), paragraph.height, line_width());
-        paragraph.height += line.height();
+        place_line(line, margin(), height, line_width());
+        height += line.height();
     }
     layout->endLayout();
-    return paragraph;
+    return height;
+}
+
+// A short paragraph's QTextLayout, laid out at the page's width if it is not yet: a paragraph
+// that fits_one_line is laid out only once it is drawn or the cursor comes to it. Qt forgets the
+// lines when the text changes.
+QTextLayout* LongLineLayout::short_layout(const QTextBlock& block) const
+{
+    QTextLayout* layout = block.layout();
+    if (layout->lineCount() == 0 || std::abs(layout->lineAt(0).width() - line_width()) > 0.1)
+        lay_out_short(block);
+    return layout;
+}
+
+// True for a paragraph that a layout would certainly put on one line of the height every line
+// of printable ASCII in the document's font has: no format of its own, and even at the widest of
+// those letters it fits.
+// Telling so costs a fraction of laying it out, which is most of the time of a document of a
+// million short lines, such as formatted JSON.
+bool LongLineLayout::fits_one_line(const QTextBlock& block) const
+{
+    const int length = block.length() - 1;
+    if (length > long_paragraph || length * one_line.widest > line_width() ||
+        block.blockFormat().propertyCount() > 0)
+        return false;
+    QTextBlock::iterator fragments = block.begin();
+    if (!fragments.atEnd()) {
+        if (fragments.fragment().charFormat().propertyCount() > 0)
+            return false;
+        if (!(++fragments).atEnd())
+            return false;
+    }
+    const QString text = block.text();
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+}
+
+// The line that fits_one_line stands for, measured on a layout of its own as laid_out would.
+void LongLineLayout::measure_one_line()
+{
+    const QFont font = document()->defaultFont();
+    QTextLayout sample(QStringLiteral("x"), font, paintDevice());
+    sample.setTextOption(document()->defaultTextOption());
+    sample.beginLayout();
+    QTextLine line = sample.createLine();
+    place_line(line, margin(), 0, line_width());
+    sample.endLayout();
+    one_line.height = line.height();
+    const QFontMetricsF metrics(font, paintDevice());
+    one_line.widest = 0;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        one_line.widest = std::max(one_line.widest, metrics.horizontalAdvance(QChar(c)));
+    // Room for what rounding to Qt's fixed point and kerning could add.
+    one_line.widest += 1;
 }
 
 // Breaks the paragraph into lines as one QTextLayout of all of it would, from `start`, the start
@@ -272,14 +347,14 @@ int LongLineLayout::line_count(const QTextBlock& block) const
     const Paragraph* paragraph = paragraph_of(block);
     if (paragraph == nullptr)
         return 0;
-    return paragraph->lines.empty() ? block.layout()->lineCount()
+    return paragraph->lines.empty() ? short_layout(block)->lineCount()
                                     : static_cast<int>(paragraph->lines.size());
 }
 
 int LongLineLayout::line_start(const QTextBlock& block, int line) const
 {
     const Paragraph& paragraph = *paragraph_of(block);
-    return paragraph.lines.empty() ? block.layout()->lineAt(line).textStart()
+    return paragraph.lines.empty() ? short_layout(block)->lineAt(line).textStart()
                                    : paragraph.lines[static_cast<size_t>(line)].start;
 }
 
@@ -287,7 +362,7 @@ int LongLineLayout::line_end(const QTextBlock& block, int line) const
 {
     const Paragraph& paragraph = *paragraph_of(block);
     if (paragraph.lines.empty()) {
-        const QTextLine text_line = block.layout()->lineAt(line);
+        const QTextLine text_line = short_layout(block)->lineAt(line);
         return text_line.textStart() + text_line.textLength();
     }
     const auto next = static_cast<size_t>(line) + 1;
@@ -298,7 +373,7 @@ QRectF LongLineLayout::line_rect(const QTextBlock& block, int line) const
 {
     const Paragraph& paragraph = *paragraph_of(block);
     if (paragraph.lines.empty()) {
-        const QTextLine text_line = block.layout()->lineAt(line);
+        const QTextLine text_line = short_layout(block)->lineAt(line);
         return {0, paragraph.top + text_line.y(), width, text_line.height()};
     }
     const auto index = static_cast<size_t>(line);
@@ -316,7 +391,7 @@ LongLineLayout::Place LongLineLayout::place_of(int position) const
         return {block, 0};
     const int offset = position - block.position();
     if (paragraph->lines.empty())
-        return {block, std::max(0, block.layout()->lineForTextPosition(offset).lineNumber())};
+        return {block, std::max(0, short_layout(block)->lineForTextPosition(offset).lineNumber())};
     const auto after =
         std::upper_bound(paragraph->lines.begin(), paragraph->lines.end(), offset,
                          [](int offset, const Line& line) { return offset < line.start; });
@@ -350,7 +425,7 @@ int LongLineLayout::position_in_line(const Place& place, qreal x) const
 {
     const Paragraph& paragraph = *paragraph_of(place.block);
     if (paragraph.lines.empty())
-        return place.block.position() + place.block.layout()->lineAt(place.line).xToCursor(x);
+        return place.block.position() + short_layout(place.block)->lineAt(place.line).xToCursor(x);
     QTextLayout layout(QString(), document()->defaultFont(), paintDevice());
     shape_lines(&layout, place.block, place.line, place.line);
     return place.block.position() + line_start(place.block, place.line) +
@@ -362,7 +437,7 @@ qreal LongLineLayout::x_in_line(const Place& place, int position) const
     const Paragraph& paragraph = *paragraph_of(place.block);
     const int offset = position - place.block.position();
     if (paragraph.lines.empty())
-        return place.block.layout()->lineAt(place.line).cursorToX(offset);
+        return short_layout(place.block)->lineAt(place.line).cursorToX(offset);
     QTextLayout layout(QString(), document()->defaultFont(), paintDevice());
     shape_lines(&layout, place.block, place.line, place.line);
     return layout.lineAt(0).cursorToX(offset - line_start(place.block, place.line));
@@ -457,9 +532,12 @@ QRectF LongLineLayout::frameBoundingRect(QTextFrame* /*frame*/) const
     return {QPointF(0, 0), documentSize()};
 }
 
+// Qt's text cursor asks for this before it reads a paragraph's lines.
 QRectF LongLineLayout::blockBoundingRect(const QTextBlock& block) const
 {
     const Paragraph* paragraph = paragraph_of(block);
+    if (paragraph != nullptr && paragraph->lines.empty())
+        short_layout(block);
     return paragraph != nullptr ? QRectF(0, paragraph->top, width, paragraph->height) : QRectF();
 }
 
@@ -496,7 +574,7 @@ void LongLineLayout::draw_short(QPainter* painter, const PaintContext& context,
 {
     const QPointF offset(0, paragraph_of(block)->top);
     const int start = block.position();
-    QTextLayout* layout = block.layout();
+    QTextLayout* layout = short_layout(block);
     layout->draw(painter, offset, selections_between(context, start, start + block.length()),
                  context.clip);
     if (context.cursorPosition >= start && context.cursorPosition < start + block.length())

@@ -4,21 +4,30 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <deque>
 #include <vector>
 
 // The layout of a plain-text document that holds a paragraph of megabytes, such as minified
-// JSON or Base64 on one line. Qt's own layout shapes a paragraph whole and holds about 32 bytes a
-// character while it does; this one breaks a long paragraph into lines a slice at a time, keeps
-// only where each line starts, and shapes again just the lines it draws. Short paragraphs are
-// laid out as Qt does, in their own QTextLayout, so the text cursor moves through them as usual;
+// JSON or Base64 on one line, or a million short paragraphs, such as formatted JSON. Qt's own
+// layout shapes a paragraph whole and holds about 32 bytes a character while it does; this one
+// breaks a long paragraph into lines a slice at a time, keeps only where each line starts, and
+// shapes again just the lines it draws. Short paragraphs are laid out as Qt does, in their own
+// QTextLayout, once drawn or reached by the cursor, so the text cursor moves through them as usual;
 // in a long one, the widget asks this layout where its lines are (cursor_rect, moved).
 class LongLineLayout : public QAbstractTextDocumentLayout {
 public:
     // A paragraph longer than this is a long one.
     static constexpr int long_paragraph = 1 << 16;
 
+    // More paragraphs than this make a document that Qt's own layout lays out too slowly: about
+    // 10 microseconds and 600 bytes a paragraph, all of them, where this one lays out only the
+    // paragraphs it draws.
+    static constexpr int many_paragraphs = 4096;
+
     explicit LongLineLayout(QTextDocument* document);
 
+    // True for a document with a long paragraph or many paragraphs.
+    static bool suits(const QTextDocument* document);
     static bool has_long_paragraph(const QTextDocument* document);
 
     void draw(QPainter* painter, const PaintContext& context) override;
@@ -56,7 +65,16 @@ private:
         int line; // in the block
     };
 
+    struct OneLine {
+        qreal height = 0;
+        qreal widest = 0; // the widest printable ASCII letter
+    };
+
     Paragraph laid_out(const QTextBlock& block) const;
+    qreal lay_out_short(const QTextBlock& block) const;
+    QTextLayout* short_layout(const QTextBlock& block) const;
+    bool fits_one_line(const QTextBlock& block) const;
+    void measure_one_line();
     template <typename Known>
     qreal break_lines(const QTextBlock& block, int start, qreal top, std::vector<Line>* lines,
                       Known known) const;
@@ -81,7 +99,11 @@ private:
     qreal margin() const;
     qreal line_width() const;
 
-    std::vector<Paragraph> paragraphs; // by block number; empty while the page has no width
+    // By block number; empty while the page has no width. A deque, which grows without moving
+    // what it holds: moving a million paragraphs at once took a tenth of a second.
+    std::deque<Paragraph> paragraphs;
     qreal width = 0;
     int steady_cursor = -1;
+    OneLine one_line;
+    QSizeF reported_size; // as last told to the widget, which scrolls by it
 };

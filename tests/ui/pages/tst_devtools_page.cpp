@@ -1,4 +1,5 @@
 #include "ui/pages/devtools_page.h"
+#include "views/tool_results.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -7,6 +8,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -14,6 +16,8 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <fstream>
@@ -87,6 +91,22 @@ QPushButton* find_button(const QWidget& page, const QString& text)
     return nullptr;
 }
 
+// Runs the event loop until no tool of the page works any more.
+bool work_ends(const DevToolsPage& page)
+{
+    return QTest::qWaitFor([&page] { return !page.busy(0) && !page.busy(1) && !page.busy(2); },
+                           120'000);
+}
+
+// Clicks the button as a user would and waits for its work to end.
+void click_and_wait(const DevToolsPage& page, const QString& text)
+{
+    QPushButton* target = find_button(page, text);
+    QVERIFY2(target, qPrintable(text));
+    QTest::mouseClick(target, Qt::LeftButton);
+    QVERIFY(work_ends(page));
+}
+
 // One line per item of a layout, nested layouts indented: "QLabel Input:", "QTextEdit", ...
 QStringList describe(const QLayout* layout, const QString& indent = {})
 {
@@ -133,7 +153,10 @@ private slots:
     void reads_the_text_exactly_data();
     void reads_the_text_exactly();
     void formatted_text_takes_the_default_format();
-    void lays_out_a_long_result_in_the_background();
+    void streams_a_long_result();
+    void cancel_restores_the_boxes_data();
+    void cancel_restores_the_boxes();
+    void survives_closing_while_working();
     void result_starts_at_its_first_line();
     void output_skips_needless_shaping_under_the_style_sheet();
     void copes_with_a_hundred_megabytes();
@@ -145,6 +168,7 @@ private slots:
 private:
     void choose_tab(const QString& title);
     void click(const QString& text);
+    void click_without_waiting(const QString& text);
 
     std::unique_ptr<DevToolsPage> page;
 };
@@ -170,12 +194,20 @@ void TestDevToolsPage::choose_tab(const QString& title)
     QCOMPARE(page->tabs->tabText(page->tabs->currentIndex()), title);
 }
 
+void TestDevToolsPage::click_without_waiting(const QString& text)
+{
+    QPushButton* target = find_button(*page, text);
+    QVERIFY2(target, qPrintable(text));
+    QTest::mouseClick(target, Qt::LeftButton);
+}
+
 void TestDevToolsPage::click(const QString& text)
 {
     QPushButton* target = find_button(*page, text);
     QVERIFY2(target, qPrintable(text));
     QVERIFY(target->isVisible());
     QTest::mouseClick(target, Qt::LeftButton);
+    QVERIFY(work_ends(*page));
 }
 
 void TestDevToolsPage::builds_the_page()
@@ -211,15 +243,16 @@ void TestDevToolsPage::tabs_hold_their_controls_data()
     QTest::addColumn<int>("tab");
     QTest::addColumn<QStringList>("contents");
 
+    // The progress bars are hidden until a tool works long enough to show one.
     QTest::newRow("Base64") << 0
                             << QStringList({"QLabel Input:", "QTextEdit", "QHBoxLayout",
                                             "  QPushButton Encode", "  QPushButton Decode",
-                                            "QLabel Output:", "QTextEdit"});
+                                            "ToolProgress", "QLabel Output:", "QTextEdit"});
     QTest::newRow("JSON Formatter")
-        << 1 << QStringList({"QTextEdit", "QPushButton Format / Prettify"});
+        << 1 << QStringList({"QTextEdit", "QPushButton Format / Prettify", "ToolProgress"});
     QTest::newRow("Hash Gen") << 2
                               << QStringList({"QLabel Input:", "QTextEdit", "QComboBox",
-                                              "QPushButton Generate", "QLineEdit"});
+                                              "QPushButton Generate", "ToolProgress", "QLineEdit"});
 }
 
 void TestDevToolsPage::tabs_hold_their_controls()
@@ -446,11 +479,11 @@ void TestDevToolsPage::reports_running_out_of_memory()
                      : button == "Generate"        ? unshown.hash_input
                                                    : unshown.b64_input;
     box->setPlainText(input);
-    QPushButton* target = find_button(unshown, button);
-    QVERIFY(target);
+    // The worker thread is started before the limit, which would leave no room for its stack.
+    QtConcurrent::run([] {}).waitForFinished();
     {
         const AddressSpaceLimit limit(rlim_t{8} << 20);
-        QTest::mouseClick(target, Qt::LeftButton);
+        click_and_wait(unshown, button);
     }
     const QString shown = button == "Format / Prettify" ? unshown.json_io->toPlainText()
                           : button == "Generate"        ? unshown.hash_output->text()
@@ -539,23 +572,144 @@ void TestDevToolsPage::formatted_text_takes_the_default_format()
     QCOMPARE(page->json_io->toPlainText(), "[1, 2]");
 }
 
-void TestDevToolsPage::lays_out_a_long_result_in_the_background()
+void TestDevToolsPage::streams_a_long_result()
 {
-    // Laying out every line of the result before the click returns froze the window for
-    // minutes on a 10 MB document; the first screenful is laid out and shown at once.
+    // Putting 80,000 lines in at once froze the window for seconds: they go in a slice at a
+    // time while the event loop turns, the box and the button waiting, and one undo takes the
+    // whole result back.
     choose_tab("JSON Formatter");
-    paste_text(page->json_io, '[' + QString("[1, 2], ").repeated(20'000) + "[]]");
-    click("Format / Prettify");
-    QTextDocument* document = page->json_io->document();
-    QCOMPARE(document->blockCount(), 20'000 * 4 + 3);
-    QVERIFY(document->firstBlock().layout()->lineCount() > 0);
-    QCOMPARE(document->lastBlock().layout()->lineCount(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(document->lastBlock().layout()->lineCount() > 0, 60000);
-    QCOMPARE(document->lastBlock().text(), "]");
+    QTextEdit* box = page->json_io;
+    const QString input = '[' + QString("[1, 2], ").repeated(20'000) + "[]]";
+    paste_text(box, input);
+    QPushButton* format = find_button(*page, "Format / Prettify");
+    int turns = 0;
+    QTimer turn;
+    connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
+    turn.start(0);
+    QTest::mouseClick(format, Qt::LeftButton);
+    QVERIFY(page->busy(1));
+    QVERIFY(!format->isEnabled());
+    QVERIFY(QTest::qWaitFor([box] { return box->document()->blockCount() > 1; }));
+    QVERIFY(page->busy(1));
+    type_text(box, "x");                                  // waits, not queued
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); // neither is undo
+    QTest::mouseClick(format, Qt::LeftButton);            // nor a second click
+    QVERIFY(work_ends(*page));
+    QVERIFY(turns > 10);
+    QVERIFY(format->isEnabled());
 
-    QTest::keyClick(page->json_io, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(document->blockCount(), 1);
-    QTRY_VERIFY(page->json_io->verticalScrollBar()->maximum() > 0); // the input laid out again
+    const QString printed = formatted_json(input.toUtf8());
+    QTextDocument* document = box->document();
+    QCOMPARE(document->blockCount(), 20'000 * 4 + 3);
+    QVERIFY(box->toPlainText() == printed);
+    QCOMPARE(box->textCursor().position(), 0);
+    QCOMPARE(box->verticalScrollBar()->value(), 0);
+    // Only what was shown is laid out; the rest when the cursor comes to it.
+    const QTextBlock middle = document->findBlockByNumber(40'000);
+    QCOMPARE(middle.layout()->lineCount(), 0);
+    box->setTextCursor(QTextCursor(middle));
+    box->ensureCursorVisible();
+    QVERIFY(middle.layout()->lineCount() > 0);
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(box->textCursor().position(), document->characterCount() - 1);
+    QVERIFY(box->verticalScrollBar()->value() > 0);
+
+    // Undo and redo go between the input and the result, and on into the edits before.
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(box->toPlainText() == input);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(box->toPlainText() == printed);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(box->toPlainText() == input);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); // the paste
+    QCOMPARE(box->toPlainText(), QString());
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(box->toPlainText() == input);
+
+    // An edit after the undo leaves the result behind for good.
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    type_text(box, "!");
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(box->toPlainText() == "!" + input);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(box->toPlainText() == input);
+}
+
+void TestDevToolsPage::cancel_restores_the_boxes_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("at_once"); // else once the progress shows
+
+    for (const bool at_once : {true, false}) {
+        const char* when = at_once ? "at once" : "while streaming";
+        QTest::addRow("Format, %s", when) << "Format / Prettify" << at_once;
+        QTest::addRow("Encode, %s", when) << "Encode" << at_once;
+        QTest::addRow("Decode, %s", when) << "Decode" << at_once;
+    }
+    QTest::addRow("Generate, at once") << "Generate" << true;
+}
+
+void TestDevToolsPage::cancel_restores_the_boxes()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, at_once);
+    const bool json = button == "Format / Prettify";
+    const bool hash = button == "Generate";
+    choose_tab(json ? "JSON Formatter" : hash ? "Hash Gen" : "Base64");
+    QTextEdit* input = json ? page->json_io : hash ? page->hash_input : page->b64_input;
+    // A million short lines of JSON, whose Base64 decodes to them.
+    QString text = '[' + QString("[1, 2], ").repeated(250'000) + "[]]";
+    if (button == "Decode")
+        text = QString::fromLatin1(text.toUtf8().toBase64());
+    paste_text(input, text);
+    page->b64_output->setPlainText("before");
+    page->hash_output->setText("before");
+    const int tab = page->tabs->currentIndex();
+    auto* progress = page->tabs->widget(tab)->findChild<QWidget*>(json   ? "json_progress"
+                                                                  : hash ? "hash_progress"
+                                                                         : "b64_progress");
+    QVERIFY(progress);
+    QVERIFY(progress->isHidden());
+
+    QTest::mouseClick(find_button(*page, button), Qt::LeftButton);
+    QVERIFY(page->busy(tab));
+    if (!at_once) {
+        QVERIFY(QTest::qWaitFor([progress] { return progress->isVisible(); }, 60'000));
+        QVERIFY(page->busy(tab));
+        QVERIFY(progress->findChild<QProgressBar*>()->text().endsWith('%'));
+    }
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    QCOMPARE(cancel->text(), "Cancel");
+    cancel->click();
+    QVERIFY(!page->busy(tab));
+    QVERIFY(progress->isHidden());
+    QVERIFY(input->toPlainText() == text);
+    QCOMPARE(page->b64_output->toPlainText(), "before");
+    QCOMPARE(page->hash_output->text(), "before");
+    QVERIFY(find_button(*page, button)->isEnabled());
+    QVERIFY(!input->isReadOnly());
+    // Nothing comes later, and the input's own undo is as before: the paste.
+    QTest::qWait(50);
+    QVERIFY(input->toPlainText() == text);
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(input->toPlainText(), QString());
+}
+
+void TestDevToolsPage::survives_closing_while_working()
+{
+    choose_tab("JSON Formatter");
+    paste_text(page->json_io, '[' + QString("[1, 2], ").repeated(250'000) + "[]]");
+    click_without_waiting("Format / Prettify");
+    QVERIFY(QTest::qWaitFor([this] { return page->json_io->document()->blockCount() > 1; }));
+    // Another tab's work goes on meanwhile, and the sidebar's font change reaches both.
+    choose_tab("Base64");
+    paste_text(page->b64_input, QString("line of text\n").repeated(200'000));
+    click_without_waiting("Encode");
+    QFont font = page->font();
+    font.setPointSize(font.pointSize() + 4);
+    page->setFont(font);
+    page.reset();
+    QTest::qWait(50);
 }
 
 void TestDevToolsPage::result_starts_at_its_first_line()
@@ -565,7 +719,6 @@ void TestDevToolsPage::result_starts_at_its_first_line()
     paste_text(box, '[' + QString("[1, 2], ").repeated(20'000) + "[]]");
     click("Format / Prettify");
     QTextDocument* document = box->document();
-    QTRY_VERIFY_WITH_TIMEOUT(document->lastBlock().layout()->lineCount() > 0, 60000);
     QCOMPARE(box->verticalScrollBar()->value(), 0);
     QCOMPARE(box->textCursor().position(), 0);
 
@@ -617,9 +770,7 @@ void TestDevToolsPage::copes_with_a_hundred_megabytes()
     const QString input = "[\n" + line.repeated(100'000'000 / line.size()) + "]";
     paste_text(unshown.json_io, input);
     QCOMPARE(unshown.json_io->document()->characterCount() - 1, input.size());
-    QPushButton* format_button = find_button(unshown, "Format / Prettify");
-    QVERIFY(format_button);
-    QTest::mouseClick(format_button, Qt::LeftButton);
+    click_and_wait(unshown, "Format / Prettify");
     QCOMPARE(unshown.json_io->toPlainText(), "Invalid JSON");
     QTest::keyClick(unshown.json_io, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(unshown.json_io->toPlainText() == input);

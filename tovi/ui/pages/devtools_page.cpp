@@ -1,65 +1,27 @@
 #include "ui/pages/devtools_page.h"
 
 #include "ui/action_guard.h"
-#include "utils/base64.h"
-#include "utils/digest.h"
-#include "utils/json.h"
+#include "ui/pages/document_reader.h"
+#include "ui/pages/streamed_text.h"
+#include "ui/pages/tool_progress.h"
+#include "views/tool_results.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 namespace {
 
-// The box's text exactly as typed, as UTF-8, the form every tool works on. toPlainText() would
-// turn no-break spaces into blanks and line separators into line feeds; the raw text keeps them,
-// and only the breaks between paragraphs (and the frame marks of pasted tables) become LF.
-QByteArray utf8_of(const QTextEdit* box)
-{
-    QString text = box->document()->toRawText();
-    for (QChar& c : text) {
-        const char16_t unit = c.unicode();
-        if (unit == QChar::ParagraphSeparator || unit == 0xFDD0 || unit == 0xFDD1)
-            c = u'\n';
-    }
-    return text.toUtf8();
-}
+// Up to this many characters a tool works on the window's thread: a few milliseconds.
+constexpr qsizetype worked_at_once = 1 << 18;
 
-std::string_view view_of(const QByteArray& bytes)
-{
-    return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-QString from_ascii(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// Keeps a leading byte-order mark as U+FEFF, which QString::fromUtf8 would drop.
-QString from_utf8(const std::string& text)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-}
-
-// Shows what `make_result` returns, or says so when memory runs out on the way; the input and
-// the window stay as they were.
-template <typename MakeResult, typename Show> void show_or_report(MakeResult make_result, Show show)
-{
-    QString result;
-    try {
-        result = make_result();
-    } catch (const std::bad_alloc&) {
-        result = QStringLiteral("Not enough memory for this text");
-    }
-    show(result);
-}
+enum Tab { base64_tab, json_tab, hash_tab };
 
 } // namespace
 
@@ -90,16 +52,15 @@ QWidget* DevToolsPage::create_base64_tab()
     b64_input->setPlaceholderText(QStringLiteral("Enter text here..."));
     layout->addWidget(b64_input);
 
+    tools[base64_tab].input = b64_input;
+
     auto* buttons = new QHBoxLayout;
-    auto* encode_button = new QPushButton(QStringLiteral("Encode"));
-    connect(encode_button, &QPushButton::clicked, this,
-            guarded(this, &DevToolsPage::base64_encode));
-    buttons->addWidget(encode_button);
-    auto* decode_button = new QPushButton(QStringLiteral("Decode"));
-    connect(decode_button, &QPushButton::clicked, this,
-            guarded(this, &DevToolsPage::base64_decode));
-    buttons->addWidget(decode_button);
+    buttons->addWidget(
+        add_button(base64_tab, QStringLiteral("Encode"), &DevToolsPage::base64_encode));
+    buttons->addWidget(
+        add_button(base64_tab, QStringLiteral("Decode"), &DevToolsPage::base64_decode));
     layout->addLayout(buttons);
+    layout->addWidget(add_progress(base64_tab, QStringLiteral("b64_progress")));
 
     layout->addWidget(new QLabel(QStringLiteral("Output:")));
     b64_output = new ToolTextBox;
@@ -117,9 +78,10 @@ QWidget* DevToolsPage::create_json_tab()
     json_io->setPlaceholderText(QStringLiteral("Paste JSON here..."));
     layout->addWidget(json_io);
 
-    auto* format_button = new QPushButton(QStringLiteral("Format / Prettify"));
-    connect(format_button, &QPushButton::clicked, this, guarded(this, &DevToolsPage::format_json));
-    layout->addWidget(format_button);
+    tools[json_tab].input = json_io;
+    layout->addWidget(
+        add_button(json_tab, QStringLiteral("Format / Prettify"), &DevToolsPage::format_json));
+    layout->addWidget(add_progress(json_tab, QStringLiteral("json_progress")));
     return tab;
 }
 
@@ -136,10 +98,10 @@ QWidget* DevToolsPage::create_hash_tab()
     hash_algo->addItems({QStringLiteral("MD5"), QStringLiteral("SHA256")});
     layout->addWidget(hash_algo);
 
-    auto* generate_button = new QPushButton(QStringLiteral("Generate"));
-    connect(generate_button, &QPushButton::clicked, this,
-            guarded(this, &DevToolsPage::generate_hash));
-    layout->addWidget(generate_button);
+    tools[hash_tab].input = hash_input;
+    layout->addWidget(
+        add_button(hash_tab, QStringLiteral("Generate"), &DevToolsPage::generate_hash));
+    layout->addWidget(add_progress(hash_tab, QStringLiteral("hash_progress")));
 
     hash_output = new QLineEdit;
     hash_output->setReadOnly(true);
@@ -147,58 +109,183 @@ QWidget* DevToolsPage::create_hash_tab()
     return tab;
 }
 
+QPushButton* DevToolsPage::add_button(int tab, const QString& text, void (DevToolsPage::*tool)())
+{
+    auto* button = new QPushButton(text);
+    connect(button, &QPushButton::clicked, this, guarded(this, tool));
+    tools[tab].buttons.append(button);
+    return button;
+}
+
+ToolProgress* DevToolsPage::add_progress(int tab, const QString& name)
+{
+    auto* progress = new ToolProgress(name);
+    connect(progress, &ToolProgress::cancelled, this, [this, tab] { cancel(tab); });
+    tools[tab].progress = progress;
+    return progress;
+}
+
 void DevToolsPage::base64_encode()
 {
-    show_or_report([this] { return from_ascii(encode_base64(view_of(utf8_of(b64_input)))); },
-                   [this](const QString& result) { b64_output->show_text(result); });
+    run(base64_tab, base64_encoded, [this](const QString& result) {
+        if (StreamedText::needed_for(result))
+            stream(base64_tab, b64_output, result, false);
+        else
+            b64_output->show_text(result);
+    });
 }
 
 void DevToolsPage::base64_decode()
 {
-    show_or_report(
-        [this] {
-            const std::optional<std::string> text = decode_base64_text(view_of(utf8_of(b64_input)));
-            return text ? from_utf8(*text) : QStringLiteral("Invalid Base64");
-        },
-        [this](const QString& result) { b64_output->show_text(result); });
+    run(base64_tab, base64_decoded, [this](const QString& result) {
+        if (StreamedText::needed_for(result))
+            stream(base64_tab, b64_output, result, false);
+        else
+            b64_output->show_text(result);
+    });
 }
 
 void DevToolsPage::format_json()
 {
-    show_or_report(
-        [this] {
-            std::string printed;
-            try {
-                const JsonValue value = parse_json(view_of(utf8_of(json_io)));
-                // Decided before printing: a few kilobytes of deep nesting print as gigabytes.
-                if (json_printed_size_bound(value) > json_format_limit)
-                    return QStringLiteral(
-                               "Too large to format: the formatted JSON could exceed %1 MiB")
-                        .arg(json_format_limit >> 20);
-                printed = print_json(value);
-            } catch (const JsonError&) {
-                return QStringLiteral("Invalid JSON");
-            }
-            return from_ascii(printed);
-        },
-        [this](const QString& result) { json_io->replace_text_undoably(result); });
+    run(json_tab, formatted_json, [this](const QString& result) {
+        if (StreamedText::needed_for(result))
+            stream(json_tab, json_io, result, true);
+        else
+            json_io->replace_text_undoably(result);
+    });
 }
 
 void DevToolsPage::generate_hash()
 {
-    show_or_report(
-        [this] {
-            const QByteArray bytes = utf8_of(hash_input);
-            return from_ascii(hash_algo->currentText() == QLatin1String("MD5")
-                                  ? md5_hex(view_of(bytes))
-                                  : sha256_hex(view_of(bytes)));
-        },
+    const Digest digest =
+        hash_algo->currentText() == QLatin1String("MD5") ? Digest::md5 : Digest::sha256;
+    run(
+        hash_tab, [digest](const QByteArray& utf8) { return digest_of(utf8, digest); },
         [this](const QString& result) { hash_output->setText(result); });
+}
+
+bool DevToolsPage::busy(int tab) const
+{
+    return tools[tab].reading || tools[tab].computing || tools[tab].streaming;
+}
+
+// A small text is worked at once. A larger one is read here, where its document lives, a piece
+// each turn, and worked on a worker thread; the box cannot be typed in meanwhile.
+void DevToolsPage::run(int tab, std::function<QString(const QByteArray&)> compute,
+                       std::function<void(const QString&)> show)
+{
+    ToolTab& tool = tools[tab];
+    if (busy(tab))
+        return;
+    const QTextDocument* document = tool.input->document();
+    if (document->characterCount() <= worked_at_once) {
+        show(compute(tool_input(document->toRawText())));
+        return;
+    }
+    set_busy(tab, true);
+    tool.input->setReadOnly(true);
+    auto* reader = new DocumentReader(document, this);
+    tool.reading = reader;
+    connect(reader, &DocumentReader::read, this, [this, tab, reader, compute, show](QString raw) {
+        reader->deleteLater();
+        tools[tab].reading = nullptr;
+        work(tab, std::move(raw), compute, show);
+    });
+    connect(reader, &DocumentReader::out_of_memory, this, [this, tab, show] {
+        cancel(tab);
+        show(out_of_memory_message());
+    });
+    reader->start();
+}
+
+void DevToolsPage::work(int tab, QString raw, std::function<QString(const QByteArray&)> compute,
+                        std::function<void(const QString&)> show)
+{
+    auto* watcher = new QFutureWatcher<QString>(this);
+    tools[tab].computing = watcher;
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, tab, watcher, show] {
+        watcher->deleteLater();
+        tools[tab].computing = nullptr;
+        tools[tab].input->setReadOnly(false);
+        show(watcher->result());
+        if (!busy(tab)) {
+            set_busy(tab, false);
+            emit work_ended(tab);
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([raw = std::move(raw), compute] {
+        try {
+            return compute(tool_input(raw));
+        } catch (const std::bad_alloc&) {
+            return out_of_memory_message();
+        }
+    }));
+}
+
+void DevToolsPage::stream(int tab, ToolTextBox* box, const QString& result, bool undoable)
+{
+    auto* streamed = new StreamedText(
+        box, result, undoable ? StreamedText::Kind::undoable : StreamedText::Kind::output, this);
+    tools[tab].streaming = streamed;
+    set_busy(tab, true);
+    connect(streamed, &StreamedText::progressed, tools[tab].progress, &ToolProgress::set_percent);
+    connect(streamed, &StreamedText::out_of_memory, this, [this, tab, box, undoable] {
+        cancel(tab);
+        if (undoable)
+            box->replace_text_undoably(out_of_memory_message());
+        else
+            box->show_text(out_of_memory_message());
+    });
+    connect(streamed, &StreamedText::finished, this, [this, tab, streamed] {
+        streamed->deleteLater();
+        tools[tab].streaming = nullptr;
+        set_busy(tab, false);
+        emit work_ended(tab);
+    });
+    streamed->start();
+}
+
+void DevToolsPage::set_busy(int tab, bool busy)
+{
+    for (QPushButton* button : tools[tab].buttons)
+        button->setEnabled(!busy);
+    if (busy)
+        tools[tab].progress->start();
+    else
+        tools[tab].progress->stop();
+}
+
+// Leaves the boxes as they were before the click: a result still being computed is dropped when
+// it comes, one being put in is taken out.
+void DevToolsPage::cancel(int tab)
+{
+    ToolTab& tool = tools[tab];
+    if (tool.reading) {
+        tool.reading->cancel();
+        tool.reading->deleteLater();
+        tool.reading = nullptr;
+    }
+    if (tool.computing) {
+        tool.computing->disconnect(this);
+        tool.computing->deleteLater();
+        tool.computing = nullptr;
+    }
+    if (tool.streaming) {
+        tool.streaming->cancel();
+        tool.streaming->deleteLater();
+        tool.streaming = nullptr;
+    }
+    tool.input->setReadOnly(false);
+    set_busy(tab, false);
+    emit work_ended(tab);
 }
 
 void DevToolsPage::take_text(Tool tool, const QString& text)
 {
     int tab = 0;
+    for (int busy_tab : {base64_tab, json_tab, hash_tab})
+        if (busy(busy_tab))
+            cancel(busy_tab);
     int button = 0; // the tab's buttons count in the order they were built
     switch (tool) {
     case Tool::format_json:

@@ -2,14 +2,23 @@
 
 #include "ui/pages/tool_text_box.h"
 
+#include <QFutureWatcher>
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
+class DocumentReader;
 class QTabWidget;
+class StreamedText;
+class ToolProgress;
 
 // Base64, JSON formatting and hashing of the text in the page's own boxes. Results appear only
-// when a button is pressed.
+// when a button is pressed. Work on a large text runs on a worker thread and its result goes into
+// the box in slices, while the tab's buttons wait and its progress bar offers Cancel.
 class DevToolsPage : public QWidget {
     Q_OBJECT
 
@@ -29,14 +38,42 @@ public:
     QComboBox* hash_algo;
     QLineEdit* hash_output;
 
+    // True while a tool of the tab works; its buttons are disabled meanwhile.
+    bool busy(int tab) const;
+
     // The tools a text can be sent to from elsewhere in the program.
     enum class Tool { format_json, base64_encode, base64_decode, hash };
     // Shows the tool's tab with `text` as its input, replaced as one undoable edit, and its
     // output cleared; the tool does not run until its button is pressed, which gets the focus.
     void take_text(Tool tool, const QString& text);
 
+signals:
+    // A tool's work ended: its result is shown, or it was cancelled.
+    void work_ended(int tab);
+
 private:
+    // One tab's tools: the box they read, their buttons and progress, and the work under way.
+    struct ToolTab {
+        ToolTextBox* input = nullptr;
+        QList<QPushButton*> buttons;
+        ToolProgress* progress = nullptr;
+        QPointer<DocumentReader> reading;
+        QPointer<QFutureWatcher<QString>> computing;
+        QPointer<StreamedText> streaming;
+    };
+
     QWidget* create_base64_tab();
     QWidget* create_json_tab();
     QWidget* create_hash_tab();
+    ToolProgress* add_progress(int tab, const QString& name);
+    QPushButton* add_button(int tab, const QString& text, void (DevToolsPage::*tool)());
+    void run(int tab, std::function<QString(const QByteArray&)> compute,
+             std::function<void(const QString&)> show);
+    void work(int tab, QString raw, std::function<QString(const QByteArray&)> compute,
+              std::function<void(const QString&)> show);
+    void stream(int tab, ToolTextBox* box, const QString& result, bool undoable);
+    void set_busy(int tab, bool busy);
+    void cancel(int tab);
+
+    ToolTab tools[3];
 };

@@ -3,6 +3,7 @@
 #include "ui/pages/code_tab_stops.h"
 #include "views/long_line_layout.h"
 
+#include <QAbstractUndoItem>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -76,6 +78,71 @@ constexpr LineMove line_moves[] = {
     {QKeySequence::SelectEndOfLine, QTextCursor::EndOfLine, false, QTextCursor::KeepAnchor},
 };
 
+// The undo steps of a document (counted as QTextDocument::availableUndoSteps() right after each)
+// that changed more text than a layout of it takes within a frame. Only undoing or redoing one
+// of them pauses the layout: a pause lays out the whole document again, seconds for a formatted
+// megabyte, which a one-letter undo must not cost. Kept with the document, as the box may show
+// several in turn.
+class LargeSteps : public QObject {
+public:
+    explicit LargeSteps(QTextDocument* document) : QObject(document) { setObjectName(name()); }
+    std::set<int> steps;
+
+    static std::set<int>& of(QTextDocument* document)
+    {
+        // Found by name: without a meta-object of its own, a cast would take any child for one.
+        auto* found = document->findChild<QObject*>(name(), Qt::FindDirectChildrenOnly);
+        return (found != nullptr ? static_cast<LargeSteps*>(found) : new LargeSteps(document))
+            ->steps;
+    }
+
+private:
+    static QString name() { return QStringLiteral("large_undo_steps"); }
+};
+
+// The two documents of a streamed result and the one it replaced, of which the box shows one
+// and this holds the other.
+struct SwappedPair {
+    ToolTextBox* box;
+    std::unique_ptr<QTextDocument> hidden;
+};
+
+// The undo step between them: in the result's undo stack, undoing it shows the replaced text
+// (`back`); in the replaced text's, redoing it shows the result. The other document's own step
+// then moves past its half silently, so that undo and redo go on from there. Once either half
+// is gone, the hidden document can never be shown again and goes too.
+class DocumentSwap : public QAbstractUndoItem {
+public:
+    DocumentSwap(std::shared_ptr<SwappedPair> pair, bool back) : pair(std::move(pair)), back(back)
+    {
+    }
+    ~DocumentSwap() override { pair->hidden.reset(); }
+    DocumentSwap(const DocumentSwap&) = delete;
+    DocumentSwap& operator=(const DocumentSwap&) = delete;
+
+    void undo() override
+    {
+        if (back)
+            swap(qOverload<>(&QTextDocument::undo));
+    }
+    void redo() override
+    {
+        if (!back)
+            swap(qOverload<>(&QTextDocument::redo));
+    }
+
+private:
+    void swap(void (QTextDocument::*step)())
+    {
+        QTextDocument* other = pair->hidden.get();
+        pair->box->swap_documents(pair->hidden);
+        (other->*step)();
+    }
+
+    std::shared_ptr<SwappedPair> pair;
+    bool back;
+};
+
 } // namespace
 
 // The default wrapping looks for word boundaries first and takes quadratic time on a long run
@@ -92,6 +159,83 @@ ToolTextBox::ToolTextBox()
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] { update_steady_cursor(); });
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int, int removed, int added) { note_change(removed, added); });
+}
+
+// The shown document carries the box's font and tab stops, which may have changed while it was
+// hidden.
+void ToolTextBox::show_document(QTextDocument* shown)
+{
+    if (shown->defaultFont() != document()->defaultFont())
+        shown->setDefaultFont(document()->defaultFont());
+    if (shown->defaultTextOption().tabStopDistance() !=
+        document()->defaultTextOption().tabStopDistance())
+        shown->setDefaultTextOption(document()->defaultTextOption());
+    disconnect(document(), &QTextDocument::contentsChange, this, nullptr);
+    setDocument(shown);
+    connect(shown, &QTextDocument::contentsChange, this,
+            [this](int, int removed, int added) { note_change(removed, added); });
+    shown->documentLayout()->setPaintDevice(viewport());
+}
+
+void ToolTextBox::swap_documents(std::unique_ptr<QTextDocument>& hidden)
+{
+    QTextDocument* next = hidden.release();
+    // Not left to the text control, which deletes a document of its own when it shows another.
+    document()->setParent(nullptr);
+    hidden.reset(document());
+    next->setParent(this);
+    show_document(next);
+    fit_layout_to_text();
+    scroll_to_start();
+}
+
+QTextDocument* ToolTextBox::begin_stream()
+{
+    QTextDocument* before = document();
+    auto* stream = new QTextDocument(this);
+    stream->setUndoRedoEnabled(false);
+    stream->setDocumentMargin(before->documentMargin());
+    stream->setDocumentLayout(new LongLineLayout(stream));
+    before->setParent(nullptr);
+    streamed_over.reset(before);
+    interaction_before = textInteractionFlags();
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    show_document(stream);
+    // The text goes in where the box's cursor is, which would move along with it.
+    QTextCursor start = textCursor();
+    start.setKeepPositionOnInsert(true);
+    setTextCursor(start);
+    update_steady_cursor();
+    return stream;
+}
+
+void ToolTextBox::end_stream(bool undoable)
+{
+    QTextDocument* result = document();
+    result->setUndoRedoEnabled(streamed_over->isUndoRedoEnabled());
+    if (undoable) {
+        auto pair = std::make_shared<SwappedPair>(SwappedPair{this, std::move(streamed_over)});
+        QTextDocument* before = pair->hidden.get();
+        result->appendUndoItem(new DocumentSwap(pair, true));
+        // Undoing the result undoes this half too, and leaves it to be redone.
+        before->appendUndoItem(new DocumentSwap(pair, false));
+    }
+    streamed_over.reset();
+    setTextInteractionFlags(interaction_before);
+    fit_layout_to_text();
+    show_from_start();
+}
+
+void ToolTextBox::cancel_stream()
+{
+    std::unique_ptr<QTextDocument> stream(document());
+    streamed_over->setParent(this);
+    show_document(streamed_over.release());
+    stream->setParent(nullptr);
+    setTextInteractionFlags(interaction_before);
+    fit_layout_to_text();
+    scroll_to_start();
+    update_steady_cursor();
 }
 
 template <typename Edit> void ToolTextBox::edit_with_one_layout(Edit edit)
@@ -112,7 +256,7 @@ template <typename Edit> void ToolTextBox::edit_with_one_layout(Edit edit)
 // Qt's own comes back.
 void ToolTextBox::fit_layout_to_text()
 {
-    const bool long_text = LongLineLayout::has_long_paragraph(document());
+    const bool long_text = LongLineLayout::suits(document());
     if (long_text == (long_line_layout() != nullptr))
         return;
     document()->setDocumentLayout(long_text ? new LongLineLayout(document()) : nullptr);
@@ -177,6 +321,7 @@ void ToolTextBox::note_change(int removed, int added)
     if (undoing)
         return;
     const int steps = document()->availableUndoSteps();
+    std::set<int>& large_steps = LargeSteps::of(document());
     // Steps past this one were undone and can no longer be redone.
     large_steps.erase(large_steps.upper_bound(steps), large_steps.end());
     if (std::max(removed, added) > large_change)
@@ -186,7 +331,7 @@ void ToolTextBox::note_change(int removed, int added)
 void ToolTextBox::undo_or_redo(QKeyEvent* event, int step)
 {
     undoing = true;
-    if (large_steps.contains(step)) {
+    if (LargeSteps::of(document()).contains(step)) {
         edit_with_one_layout([this, event] { ExactTextEdit::keyPressEvent(event); });
         ensureCursorVisible();
     } else {

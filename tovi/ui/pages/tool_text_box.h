@@ -2,9 +2,10 @@
 
 #include "ui/pages/exact_text_edit.h"
 
-#include <set>
+#include <memory>
 
 class LongLineLayout;
+class QTextDocument;
 
 // A text box of the developer tools, built for pasted megabytes on one line: it wraps anywhere,
 // skips shaping where the script needs none, and takes a large text in with a single layout of
@@ -28,6 +29,19 @@ public:
 
     // Both replacements show the new text from its first line, with the cursor there.
 
+    // A text too large to put in at once arrives in slices, in a document of its own that the
+    // box shows from the first slice on, read-only and without selection; begin_stream returns
+    // it. end_stream makes it the box's text, undoable as one edit when `undoable` (the undo and
+    // redo then change which document the box shows, without laying anything out again), and
+    // cancel_stream shows the text from before.
+    QTextDocument* begin_stream();
+    void end_stream(bool undoable);
+    void cancel_stream();
+    bool streaming() const { return streamed_over != nullptr; }
+
+    // Shows `hidden` and hides the document shown in its place.
+    void swap_documents(std::unique_ptr<QTextDocument>& hidden);
+
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
@@ -48,11 +62,10 @@ private:
     void scroll_to_start();
     void note_change(int removed, int added);
     void undo_or_redo(QKeyEvent* event, int step);
+    void show_document(QTextDocument* document);
 
-    // The undo steps (counted as QTextDocument::availableUndoSteps() right after each) that
-    // changed more text than a layout of it takes within a frame. Only undoing or redoing one of
-    // them pauses the layout: a pause lays out the whole document again, seconds for a formatted
-    // megabyte, which a one-letter undo must not cost.
-    std::set<int> large_steps;
     bool undoing = false;
+    // While a stream runs: the document it replaces, and how the box took the mouse and keys.
+    std::unique_ptr<QTextDocument> streamed_over;
+    Qt::TextInteractionFlags interaction_before;
 };
