@@ -14,7 +14,7 @@
 namespace {
 
 struct Figures {
-    double paste = 0, click = 0, blocked = 0, peak_mib = 0, end_shown = 0;
+    double paste = 0, click = 0, blocked = 0, peak_mib = 0, end_shown = 0, end = 0;
 };
 
 bool run_tool(const std::string& tool, const std::string& job, double megabytes, Figures& out)
@@ -23,9 +23,9 @@ bool run_tool(const std::string& tool, const std::string& job, double megabytes,
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return false;
-    const int read = std::fscanf(pipe, "%lf %lf %lf %lf %lf", &out.paste, &out.click, &out.blocked,
-                                 &out.peak_mib, &out.end_shown);
-    return pclose(pipe) == 0 && read == 5;
+    const int read = std::fscanf(pipe, "%lf %lf %lf %lf %lf %lf", &out.paste, &out.click,
+                                 &out.blocked, &out.peak_mib, &out.end_shown, &out.end);
+    return pclose(pipe) == 0 && read == 6;
 }
 
 double median(std::vector<double> values)
@@ -37,18 +37,20 @@ double median(std::vector<double> values)
 void report(benchmark::State& state, const std::string& prefix, const std::vector<Figures>& runs,
             double megabytes)
 {
-    std::array<std::vector<double>, 4> columns;
+    std::array<std::vector<double>, 5> columns;
     for (const Figures& run : runs) {
         columns[0].push_back(run.paste);
         columns[1].push_back(run.click);
         columns[2].push_back(run.blocked);
         columns[3].push_back(run.peak_mib);
+        columns[4].push_back(run.end);
     }
     state.counters[prefix + "paste_s"] = median(columns[0]);
     state.counters[prefix + "click_s"] = median(columns[1]);
     state.counters[prefix + "blocked_ms"] = median(columns[2]) * 1000;
     state.counters[prefix + "peak_per_input"] =
         median(columns[3]) * 1024 * 1024 / (megabytes * 1e6);
+    state.counters[prefix + "end_s"] = median(columns[4]);
 }
 
 void big_input(benchmark::State& state, const std::string& job, double megabytes)
@@ -80,7 +82,7 @@ void big_input(benchmark::State& state, const std::string& job, double megabytes
 void register_rows()
 {
     for (const double megabytes : {0.1, 1.0, 10.0})
-        for (const char* job : {"format", "encode", "decode", "type"}) {
+        for (const char* job : {"format", "format-small", "encode", "decode", "type"}) {
             const std::string name = std::string("big_input/") + job + '/' +
                                      std::to_string(megabytes).substr(0, 4) + "MB";
             benchmark::RegisterBenchmark(

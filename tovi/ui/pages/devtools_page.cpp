@@ -6,6 +6,7 @@
 #include "ui/pages/tool_progress.h"
 #include "views/tool_results.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,32 +128,17 @@ ToolProgress* DevToolsPage::add_progress(int tab, const QString& name)
 
 void DevToolsPage::base64_encode()
 {
-    run(base64_tab, base64_encoded, [this](const QString& result) {
-        if (StreamedText::needed_for(result))
-            stream(base64_tab, b64_output, result, false);
-        else
-            b64_output->show_text(result);
-    });
+    run(base64_tab, base64_encoded, shown_in(base64_tab, b64_output, false));
 }
 
 void DevToolsPage::base64_decode()
 {
-    run(base64_tab, base64_decoded, [this](const QString& result) {
-        if (StreamedText::needed_for(result))
-            stream(base64_tab, b64_output, result, false);
-        else
-            b64_output->show_text(result);
-    });
+    run(base64_tab, base64_decoded, shown_in(base64_tab, b64_output, false));
 }
 
 void DevToolsPage::format_json()
 {
-    run(json_tab, formatted_json, [this](const QString& result) {
-        if (StreamedText::needed_for(result))
-            stream(json_tab, json_io, result, true);
-        else
-            json_io->replace_text_undoably(result);
-    });
+    run(json_tab, formatted_json, shown_in(json_tab, json_io, true));
 }
 
 void DevToolsPage::generate_hash()
@@ -162,6 +148,19 @@ void DevToolsPage::generate_hash()
     run(
         hash_tab, [digest](const QByteArray& utf8) { return digest_of(utf8, digest); },
         [this](const QString& result) { hash_output->setText(result); });
+}
+
+// Shows a result in `box` as one undoable edit or as its output, a large one in slices.
+std::function<void(const QString&)> DevToolsPage::shown_in(int tab, ToolTextBox* box, bool undoable)
+{
+    return [this, tab, box, undoable](const QString& result) {
+        if (StreamedText::needed_for(result))
+            stream(tab, box, result, undoable);
+        else if (undoable)
+            box->replace_text_undoably(result);
+        else
+            box->show_text(result);
+    };
 }
 
 bool DevToolsPage::busy(int tab) const
@@ -231,10 +230,7 @@ void DevToolsPage::stream(int tab, ToolTextBox* box, const QString& result, bool
     connect(streamed, &StreamedText::progressed, tools[tab].progress, &ToolProgress::set_percent);
     connect(streamed, &StreamedText::out_of_memory, this, [this, tab, box, undoable] {
         cancel(tab);
-        if (undoable)
-            box->replace_text_undoably(out_of_memory_message());
-        else
-            box->show_text(out_of_memory_message());
+        shown_in(tab, box, undoable)(out_of_memory_message());
     });
     connect(streamed, &StreamedText::finished, this, [this, tab, streamed] {
         streamed->deleteLater();
@@ -245,14 +241,26 @@ void DevToolsPage::stream(int tab, ToolTextBox* box, const QString& result, bool
     streamed->start();
 }
 
+// A disabled button loses the keyboard focus to the next box; the button clicked gets it back.
 void DevToolsPage::set_busy(int tab, bool busy)
 {
-    for (QPushButton* button : tools[tab].buttons)
+    ToolTab& tool = tools[tab];
+    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    const bool had_focus = busy && tool.buttons.contains(focused);
+    for (QPushButton* button : tool.buttons)
         button->setEnabled(!busy);
-    if (busy)
-        tools[tab].progress->start();
-    else
-        tools[tab].progress->stop();
+    if (had_focus) {
+        tool.focused = focused;
+        tool.focus_moved_to = QApplication::focusWidget();
+    }
+    if (busy) {
+        tool.progress->start();
+        return;
+    }
+    tool.progress->stop();
+    if (tool.focused && QApplication::focusWidget() == tool.focus_moved_to)
+        tool.focused->setFocus();
+    tool.focused = nullptr;
 }
 
 // Leaves the boxes as they were before the click: a result still being computed is dropped when

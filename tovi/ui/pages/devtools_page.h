@@ -60,6 +60,9 @@ private:
         QPointer<DocumentReader> reading;
         QPointer<QFutureWatcher<QString>> computing;
         QPointer<StreamedText> streaming;
+        // The button that had the focus when its work began, and where Qt moved the focus.
+        QPointer<QPushButton> focused;
+        QPointer<QWidget> focus_moved_to;
     };
 
     QWidget* create_base64_tab();
@@ -69,6 +72,7 @@ private:
     QPushButton* add_button(int tab, const QString& text, void (DevToolsPage::*tool)());
     void run(int tab, std::function<QString(const QByteArray&)> compute,
              std::function<void(const QString&)> show);
+    std::function<void(const QString&)> shown_in(int tab, ToolTextBox* box, bool undoable);
     void work(int tab, QString raw, std::function<QString(const QByteArray&)> compute,
               std::function<void(const QString&)> show);
     void stream(int tab, ToolTextBox* box, const QString& result, bool undoable);

@@ -36,6 +36,9 @@ void StreamedText::start()
     box->begin_stream();
     running = true;
     put_slices();
+    // The first slice went in where the box's cursor was, and took it along to its end.
+    if (running)
+        box->setTextCursor(QTextCursor(box->document()));
     if (running)
         timer->start(0);
 }

@@ -201,10 +201,6 @@ QTextDocument* ToolTextBox::begin_stream()
     interaction_before = textInteractionFlags();
     setTextInteractionFlags(Qt::NoTextInteraction);
     show_document(stream);
-    // The text goes in where the box's cursor is, which would move along with it.
-    QTextCursor start = textCursor();
-    start.setKeepPositionOnInsert(true);
-    setTextCursor(start);
     update_steady_cursor();
     return stream;
 }
