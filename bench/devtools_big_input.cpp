@@ -7,12 +7,15 @@
 // and that layout added, in MiB; whether the end of the result could be scrolled to (1 or 0); and
 // seconds from the click until the whole result was in.
 //
-//   tovi_devtools_big_input format|format-small|encode|decode|type <megabytes>
+//   tovi_devtools_big_input format|format-small|encode|decode|type|cancel <megabytes>
 //
 // The JSON is minified, one line: records of the kind an API returns ("format"), or many small
 // values ("format-small"), which print as three times the lines; Encode takes the records as text;
 // Decode takes their Base64, one line; "type" presses a letter key at the end of the pasted line
-// instead of clicking a button.
+// instead of clicking a button. "cancel" formats the small values and clicks Cancel once half of
+// the result is in; its figures are then the seconds from Cancel until the page was idle again
+// (last) and the memory the process still held above what it held before Format (peak), once
+// freed memory went back to the system.
 #include "process_figures.h"
 #include "ui/pages/devtools_page.h"
 #include "utils/base64.h"
@@ -22,6 +25,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -35,6 +40,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -143,14 +149,15 @@ int main(int argc, char** argv)
     map_large_allocations(); // as the program does
     DevToolsPage page;
     page.resize(1000, 700);
-    const bool format = job.starts_with("format");
+    const bool format = job.starts_with("format") || job == "cancel";
     page.tabs->setCurrentIndex(format ? 1 : 0);
     page.show();
     QCoreApplication::processEvents();
     QTextEdit* box = format ? page.json_io : page.b64_input;
     QTextEdit* output = format ? page.json_io : job == "type" ? page.b64_input : page.b64_output;
 
-    QString input = job == "format-small" ? small_values_json(megabytes) : minified_json(megabytes);
+    QString input = job == "format-small" || job == "cancel" ? small_values_json(megabytes)
+                                                             : minified_json(megabytes);
     if (job == "decode")
         input = QString::fromStdString(encode_base64(input.toStdString()));
     QApplication::clipboard()->setText(input);
@@ -182,6 +189,19 @@ int main(int argc, char** argv)
     }
     double blocked = thread_seconds() - click_turn;
     const double click = seconds_until_painted(output, begin, wall_seconds);
+    if (job == "cancel") {
+        auto* bar = page.tabs->currentWidget()->findChild<QProgressBar*>();
+        while (page.busy(page.tabs->currentIndex()) && bar->value() < 50)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        begin = wall_seconds();
+        bar->parentWidget()->findChild<QPushButton*>()->click();
+        end = wall_seconds();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        malloc_trim(0);
+        std::printf("%.3f %.3f %.3f %.1f %d %.3f\n", paste, click, 0.0,
+                    status_kib("VmRSS:") / 1024 - before, 1, end - begin);
+        return 0;
+    }
     const bool worked = page.busy(page.tabs->currentIndex());
     while (worked && !ended) {
         const double turn = thread_seconds();

@@ -99,8 +99,24 @@ void LongLineLayout::documentChanged(int from, int removed, int added)
     if (page <= 0) {
         paragraphs.clear();
         width = 0;
+        laid_out_for = {};
         return;
     }
+    // QTextDocument tells of the whole document, unchanged, whenever the widget sets its page
+    // size, font or options again, as it does for every document it shows: laying out a long
+    // paragraph or a million short ones again took seconds then.
+    const LaidOutFor now{doc->defaultFont(),
+                         doc->defaultTextOption().wrapMode(),
+                         doc->defaultTextOption().tabStopDistance(),
+                         margin(),
+                         page,
+                         doc->characterCount()};
+    const bool restated = from == 0 && removed == 0 && added == now.characters;
+    if (restated && now == laid_out_for) {
+        emit update(QRectF(QPointF(0, 0), documentSize()));
+        return;
+    }
+    laid_out_for = now;
     const int count = doc->blockCount();
     const int old_count = static_cast<int>(paragraphs.size());
     int first = doc->findBlock(from).blockNumber();

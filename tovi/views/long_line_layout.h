@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextOption>
 
 #include <deque>
 #include <vector>
@@ -70,6 +71,17 @@ private:
         qreal widest = 0; // the widest printable ASCII letter
     };
 
+    // What the paragraphs were laid out for.
+    struct LaidOutFor {
+        QFont font;
+        QTextOption::WrapMode wrap = QTextOption::WrapAnywhere;
+        qreal tab_stops = 0;
+        qreal margin = 0;
+        qreal width = 0;
+        int characters = 0;
+        bool operator==(const LaidOutFor&) const = default;
+    };
+
     Paragraph laid_out(const QTextBlock& block) const;
     qreal lay_out_short(const QTextBlock& block) const;
     QTextLayout* short_layout(const QTextBlock& block) const;
@@ -106,4 +118,5 @@ private:
     int steady_cursor = -1;
     OneLine one_line;
     QSizeF reported_size; // as last told to the widget, which scrolls by it
+    LaidOutFor laid_out_for;
 };
