@@ -19,13 +19,18 @@ template <typename Values> SnippetImportStore::Key SnippetImportStore::key_of(co
     return key;
 }
 
-SnippetImportStore::SnippetImportStore(Session& session) : session(session)
+SnippetImportStore::SnippetImportStore(Session& session, const JobProgress* progress)
+    : session(session)
 {
     static constexpr std::array<const char*, 4> compared{"title", "language", "code",
                                                          "description"};
     session.begin_write();
-    session.each_row_utf8<UserSnippet>(
-        compared, [this](const auto& values) { known.insert(key_of(values)); });
+    size_t read = 0;
+    session.each_row_utf8<UserSnippet>(compared, [&](const auto& values) {
+        if (progress && ++read % 1024 == 0)
+            progress->check();
+        known.insert(key_of(values));
+    });
 }
 
 void SnippetImportStore::add(const ImportedSnippet& snippet)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/session.h"
+#include "utils/job_progress.h"
 
 #include <array>
 #include <cstddef>
@@ -26,7 +27,9 @@ struct ImportOutcome {
 // rollback() drops what was written.
 class SnippetImportStore {
 public:
-    explicit SnippetImportStore(Session& session);
+    // With `progress`, the reading of the stored snippets stops with JobCancelled once the user
+    // cancelled.
+    explicit SnippetImportStore(Session& session, const JobProgress* progress = nullptr);
 
     // Stages `snippet` unless it is already present; its text must live until write() or commit().
     void add(const ImportedSnippet& snippet);

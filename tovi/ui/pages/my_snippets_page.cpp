@@ -8,6 +8,7 @@
 #include "ui/pages/exact_text_edit.h"
 #include "ui/pages/snippet_export_dialog.h"
 #include "ui/pages/snippet_import_action.h"
+#include "ui/pages/snippet_io_runner.h"
 #include "utils/theme_manager.h"
 #include "views/snippet_format.h"
 
@@ -146,6 +147,9 @@ void MySnippetsPage::init_ui()
     right_layout->addLayout(form_buttons);
     splitter->addWidget(right_pane);
     splitter->setStretchFactor(1, 2);
+    // While an import writes, or an export reads, the database would make a save wait for it.
+    io_runner = new SnippetIoRunner(this, {btn_import, btn_export, btn_save, btn_delete});
+    left_layout->addWidget(io_runner->progress_row);
 
     connect(search_input, &QLineEdit::textChanged, this,
             guarded(this, &MySnippetsPage::filter_snippets));
@@ -169,7 +173,7 @@ void MySnippetsPage::init_ui()
     connect(btn_export, &QPushButton::clicked, this,
             guarded(this, &MySnippetsPage::show_export_dialog));
     auto* import_action = new SnippetImportAction(
-        this, snippet_list, [this] { with_database([this] { load_snippets(); }); });
+        this, snippet_list, io_runner, [this] { with_database([this] { load_snippets(); }); });
     connect(btn_import, &QPushButton::clicked, import_action,
             guarded(import_action, &SnippetImportAction::choose_file));
     connect(btn_delete, &QPushButton::clicked, this,
@@ -177,8 +181,10 @@ void MySnippetsPage::init_ui()
     connect(btn_save, &QPushButton::clicked, this, guarded(this, &MySnippetsPage::save_snippet));
     // A window shortcut is live only while its widget is visible, that is while the page is shown.
     auto* save_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    connect(save_shortcut, &QShortcut::activated, this,
-            guarded(this, &MySnippetsPage::save_snippet));
+    connect(save_shortcut, &QShortcut::activated, this, guarded([this] {
+                if (btn_save->isEnabled())
+                    save_snippet();
+            }));
 }
 
 void MySnippetsPage::load_snippets()
@@ -305,6 +311,11 @@ void MySnippetsPage::save_snippet()
 
 bool MySnippetsPage::store_form()
 {
+    // Reached past the disabled Save button only from the question about unsaved edits.
+    if (io_runner->busy() && !with_database([] {
+            throw DatabaseError("an import or export is running; try again once it has ended");
+        }))
+        return false;
     const SnippetFields shown = shown_fields();
     SnippetForm::SaveMode mode = SnippetForm::SaveMode::if_unchanged;
     for (;;) {
@@ -429,14 +440,11 @@ SnippetFields MySnippetsPage::shown_fields() const
 
 void MySnippetsPage::show_export_dialog()
 {
-    std::vector<UserSnippet> snippets;
-    if (!with_database([&snippets] {
-            ::Session session = db_manager->Session();
-            snippets = session.all<UserSnippet>();
-            session.close();
-        }))
-        return;
-    run_export_dialog(this, snippets);
+    with_database([this] {
+        run_export_dialog(this, *io_runner, [this](std::exception_ptr failure) {
+            with_database([&failure] { std::rethrow_exception(failure); });
+        });
+    });
 }
 
 bool MySnippetsPage::with_database(const std::function<void()>& action)

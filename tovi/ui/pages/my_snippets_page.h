@@ -16,6 +16,7 @@ class QPushButton;
 class QSplitter;
 class QTextEdit;
 class QVBoxLayout;
+class SnippetIoRunner;
 
 // The user's own snippets: a filtered list, newest first, and a form that edits one of them.
 // The page keeps no records, only its list rows and the form's state; every action goes to the
@@ -69,6 +70,9 @@ public:
     QPushButton* btn_save;
     // Keeps the unsaved form in the database while the user types; offers one left behind.
     DraftKeeper* draft_keeper;
+    // Runs imports and exports off the GUI thread, with their progress bar and Cancel below the
+    // list's buttons.
+    SnippetIoRunner* io_runner;
 
     // Opens a new, unsaved snippet holding `fields`, as "New Snippet" then typing them would:
     // unsaved edits in the form are resolved first, and nothing is stored until Save.

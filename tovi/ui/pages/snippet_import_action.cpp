@@ -2,6 +2,7 @@
 
 #include "database/manager.h"
 #include "ui/action_guard.h"
+#include "ui/pages/snippet_io_runner.h"
 #include "views/snippet_format.h"
 #include "views/snippet_import.h"
 
@@ -14,6 +15,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <new>
 
 namespace {
@@ -33,8 +35,8 @@ QString dropped_file(const QMimeData* mime)
 } // namespace
 
 SnippetImportAction::SnippetImportAction(QWidget* page, QAbstractItemView* list,
-                                         std::function<void()> reload)
-    : QObject(page), page(page), reload(std::move(reload))
+                                         SnippetIoRunner* runner, std::function<void()> reload)
+    : QObject(page), page(page), runner(runner), reload(std::move(reload))
 {
     list->viewport()->setAcceptDrops(true);
     list->viewport()->installEventFilter(this);
@@ -51,13 +53,25 @@ void SnippetImportAction::choose_file()
 
 void SnippetImportAction::import_file(const QString& path)
 {
+    if (runner->busy())
+        return;
+    const QString database = db_manager->database_path();
+    const QString time = snippet_timestamp(std::chrono::system_clock::now());
+    auto outcome = std::make_shared<ImportOutcome>();
+    runner->start(
+        [database, path, time, outcome](JobProgress& progress) {
+            *outcome = import_snippet_file_apart(database, path, time, progress);
+        },
+        [this, path, outcome](std::exception_ptr failure) { report(path, *outcome, failure); });
+}
+
+void SnippetImportAction::report(const QString& path, const ImportOutcome& outcome,
+                                 std::exception_ptr thrown)
+{
     QString failure;
-    ImportOutcome outcome;
     try {
-        ::Session session = db_manager->Session();
-        outcome =
-            import_snippet_file(session, path, snippet_timestamp(std::chrono::system_clock::now()));
-        session.close();
+        if (thrown)
+            std::rethrow_exception(thrown);
     } catch (const ImportError& error) {
         failure = QString::fromUtf8(error.what());
     } catch (const DatabaseError& error) {
@@ -80,7 +94,7 @@ bool SnippetImportAction::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (dropped_file(drag->mimeData()).isEmpty())
+        if (runner->busy() || dropped_file(drag->mimeData()).isEmpty())
             return false;
         drag->setDropAction(Qt::CopyAction);
         drag->accept();
@@ -89,7 +103,7 @@ bool SnippetImportAction::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         const QString path = dropped_file(drop->mimeData());
-        if (path.isEmpty())
+        if (runner->busy() || path.isEmpty())
             return false;
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
