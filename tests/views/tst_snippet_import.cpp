@@ -1,4 +1,5 @@
 #include "database/manager.h"
+#include "database/search_index.h"
 #include "support/test_support.h"
 #include "views/snippet_import.h"
 
@@ -64,6 +65,7 @@ private slots:
     void hands_on_where_each_snippet_ends();
     void counts_progress_and_stops_when_cancelled_data();
     void counts_progress_and_stops_when_cancelled();
+    void word_index_stays_in_step();
 
 private:
     ImportOutcome import_bytes(const QString& name, const QByteArray& bytes);
@@ -467,6 +469,43 @@ void TestSnippetImport::counts_progress_and_stops_when_cancelled()
         JobCancelled, import_snippet_file_apart(database->database_path(), path,
                                                 QString::fromStdString(import_time), cancelled));
     QCOMPARE(stored().size(), size_t(2));
+}
+
+// The import indexes its snippets at once instead of row by row; the index holds them after the
+// commit, nothing of an abandoned import, and every later writer is indexed row by row again.
+void TestSnippetImport::word_index_stays_in_step()
+{
+    const auto found = [this](const char* word) {
+        ::Session session = database->get_session();
+        return body_matches(session.database(), IndexedTable::user_snippets,
+                            body_query({QString::fromLatin1(word)}), 10)
+            .size();
+    };
+    const QString path = sandbox->home() + "/in.json";
+    write_bytes(path, R"([{"title": "a", "code": "wombat one"}, {"title": "b", "code": "x",
+                          "description": "wombat two"}])");
+    {
+        ::Session session = database->get_session();
+        QCOMPARE(import_snippet_file(session, path, QString::fromStdString(import_time)).imported,
+                 size_t(2));
+    }
+    QCOMPARE(found("wombat"), size_t(2));
+    // A fault found after the first batches were written.
+    QByteArray late_fault = "[";
+    for (int i = 0; i < 2500; ++i)
+        late_fault += R"({"title": "n)" + QByteArray::number(i) + R"(", "code": "numbat"},)";
+    write_bytes(path, late_fault + R"({"title": "e", "code": "numbat", "created_at": 7}])");
+    {
+        ::Session session = database->get_session();
+        QVERIFY_THROWS_EXCEPTION(
+            ImportError, import_snippet_file(session, path, QString::fromStdString(import_time)));
+    }
+    QCOMPARE(found("numbat"), size_t(0));
+    Connection other(database->database_path());
+    other.execute("INSERT INTO user_snippets (title, code) VALUES ('f', 'echidna')");
+    QCOMPARE(found("echidna"), size_t(1));
+    other.execute("INSERT INTO user_snippets_words(user_snippets_words, rank) "
+                  "VALUES ('integrity-check', 1)");
 }
 
 QTEST_GUILESS_MAIN(TestSnippetImport)
