@@ -373,7 +373,8 @@ ImportOutcome import_snippet_file(Session& session, const QString& path, const Q
 }
 
 ImportOutcome import_snippet_file_apart(const QString& database_path, const QString& path,
-                                        const QString& import_time, JobProgress& progress)
+                                        const QString& import_time, JobProgress& progress,
+                                        const std::function<void(Session&)>& then)
 {
     Connection connection(database_path);
     connection.give_up_waiting_on(progress);
@@ -383,6 +384,8 @@ ImportOutcome import_snippet_file_apart(const QString& database_path, const QStr
     Session session(connection);
     try {
         const ImportOutcome outcome = import_snippet_file(session, path, import_time, &progress);
+        if (then)
+            then(session);
         session.close();
         return outcome;
     } catch (const DatabaseError&) {

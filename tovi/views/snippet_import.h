@@ -62,9 +62,11 @@ ImportOutcome import_snippet_file(Session& session, const QString& path, const Q
 // import_snippet_file as the window's worker runs it: on a connection of its own to the database
 // at `database_path`, which the window's connection goes on reading meanwhile. The changes wait
 // in memory until the commit instead of locking readers out of the file part-way; another's lock
-// is waited for until `progress` is cancelled.
+// is waited for until `progress` is cancelled. After the commit, `then` may read on the same
+// connection, whose cache holds what was just written.
 ImportOutcome import_snippet_file_apart(const QString& database_path, const QString& path,
-                                        const QString& import_time, JobProgress& progress);
+                                        const QString& import_time, JobProgress& progress,
+                                        const std::function<void(Session&)>& then = {});
 
 // "Imported 120 snippets (3 already present)."
 QString import_summary(const ImportOutcome& outcome);

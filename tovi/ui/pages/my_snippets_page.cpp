@@ -11,6 +11,7 @@
 #include "ui/pages/snippet_io_runner.h"
 #include "utils/theme_manager.h"
 #include "views/snippet_format.h"
+#include "views/snippet_list_rows.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -172,8 +173,11 @@ void MySnippetsPage::init_ui()
             }));
     connect(btn_export, &QPushButton::clicked, this,
             guarded(this, &MySnippetsPage::show_export_dialog));
-    auto* import_action = new SnippetImportAction(
-        this, snippet_list, io_runner, [this] { with_database([this] { load_snippets(); }); });
+    auto* import_action =
+        new SnippetImportAction(this, snippet_list, io_runner, [this](SnippetListRows* rows) {
+            with_database(
+                [this, rows] { rows ? show_list_rows(std::move(*rows)) : load_snippets(); });
+        });
     connect(btn_import, &QPushButton::clicked, import_action,
             guarded(import_action, &SnippetImportAction::choose_file));
     connect(btn_delete, &QPushButton::clicked, this,
@@ -190,28 +194,24 @@ void MySnippetsPage::init_ui()
 void MySnippetsPage::load_snippets()
 {
     ::Session session = db_manager->Session();
-    const std::vector<UserSnippet> snippets =
-        session.columns_ordered_by<UserSnippet>({"title", "language"}, "created_at", true);
+    SnippetListRows rows = read_snippet_list_rows(session);
     session.close();
+    show_list_rows(std::move(rows));
+}
 
-    QStringList labels;
-    labels.reserve(static_cast<qsizetype>(snippets.size()));
-    for (const UserSnippet& snippet : snippets)
-        labels.append(snippet_label(snippet));
+void MySnippetsPage::show_list_rows(SnippetListRows rows)
+{
     snippet_list->clear();
     shown_row = nullptr;
-    hidden_rows.assign(snippets.size(), false);
-    lowered_labels.clear();
-    lowered_labels.reserve(snippets.size());
-    for (const QString& label : labels)
-        lowered_labels.push_back(label.toLower());
+    hidden_rows.assign(rows.ids.size(), false);
+    lowered_labels = std::move(rows.lowered_labels);
     // All rows go in at once, then get their ids with the model's notices held back: a notice
     // per row costs more than the rest of the fill.
-    snippet_list->addItems(labels);
+    snippet_list->addItems(rows.labels);
     {
         const QSignalBlocker quiet(snippet_list->model());
         for (int row = 0; row < snippet_list->count(); ++row)
-            snippet_list->item(row)->setData(Qt::UserRole, *snippets[row].id);
+            snippet_list->item(row)->setData(Qt::UserRole, rows.ids[row]);
     }
     select_current_row();
     filter_snippets(search_input->text());

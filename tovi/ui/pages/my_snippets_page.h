@@ -17,6 +17,7 @@ class QSplitter;
 class QTextEdit;
 class QVBoxLayout;
 class SnippetIoRunner;
+struct SnippetListRows;
 
 // The user's own snippets: a filtered list, newest first, and a form that edits one of them.
 // The page keeps no records, only its list rows and the form's state; every action goes to the
@@ -33,6 +34,8 @@ public:
     // Refills the list newest first, keeps the filter applied and selects the snippet in the
     // form. Throws DatabaseError; the list is left as it was then.
     void load_snippets();
+    // Fills the list with rows read already, as load_snippets does with those it reads.
+    void show_list_rows(SnippetListRows rows);
     void filter_snippets(const QString& text);
     void on_snippet_selected(QListWidgetItem* item);
     void prepare_new_snippet();

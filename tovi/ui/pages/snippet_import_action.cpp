@@ -5,6 +5,7 @@
 #include "ui/pages/snippet_io_runner.h"
 #include "views/snippet_format.h"
 #include "views/snippet_import.h"
+#include "views/snippet_list_rows.h"
 
 #include <QAbstractItemView>
 #include <QDragEnterEvent>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -35,7 +37,8 @@ QString dropped_file(const QMimeData* mime)
 } // namespace
 
 SnippetImportAction::SnippetImportAction(QWidget* page, QAbstractItemView* list,
-                                         SnippetIoRunner* runner, std::function<void()> reload)
+                                         SnippetIoRunner* runner,
+                                         std::function<void(SnippetListRows*)> reload)
     : QObject(page), page(page), runner(runner), reload(std::move(reload))
 {
     list->viewport()->setAcceptDrops(true);
@@ -58,15 +61,26 @@ void SnippetImportAction::import_file(const QString& path)
     const QString database = db_manager->database_path();
     const QString time = snippet_timestamp(std::chrono::system_clock::now());
     auto outcome = std::make_shared<ImportOutcome>();
+    auto rows = std::make_shared<std::optional<SnippetListRows>>();
     runner->start(
-        [database, path, time, outcome](JobProgress& progress) {
-            *outcome = import_snippet_file_apart(database, path, time, progress);
+        [database, path, time, outcome, rows](JobProgress& progress) {
+            // The list is read here too, so the window is left only its widgets to fill.
+            *outcome =
+                import_snippet_file_apart(database, path, time, progress, [&](Session& session) {
+                    try {
+                        *rows = read_snippet_list_rows(session);
+                    } catch (const DatabaseError&) {
+                        // The window reads the list itself and reports what fails.
+                    }
+                });
         },
-        [this, path, outcome](std::exception_ptr failure) { report(path, *outcome, failure); });
+        [this, path, outcome, rows](std::exception_ptr failure) {
+            report(path, *outcome, *rows ? &**rows : nullptr, failure);
+        });
 }
 
 void SnippetImportAction::report(const QString& path, const ImportOutcome& outcome,
-                                 std::exception_ptr thrown)
+                                 SnippetListRows* rows, std::exception_ptr thrown)
 {
     QString failure;
     try {
@@ -84,7 +98,7 @@ void SnippetImportAction::report(const QString& path, const ImportOutcome& outco
                               "Nothing was imported from " + path + ".\n" + failure);
         return;
     }
-    reload();
+    reload(rows);
     QMessageBox::information(page, QStringLiteral("Import Success"), import_summary(outcome));
 }
 

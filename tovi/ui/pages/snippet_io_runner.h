@@ -18,8 +18,9 @@ class QWidget;
 
 // Runs the My Snippets page's imports and exports on a worker thread, one at a time, so the
 // window keeps answering. While one runs, the buttons it holds are disabled; once it has run
-// for 300 ms the page shows a progress bar with its percentage and a "Cancel" button. Cancel
-// stops the work, which then leaves nothing behind, and the page says nothing more.
+// for a quarter of a second (shown by 0.3 s at the latest) the page shows a progress bar with its
+// percentage and a "Cancel" button. Cancel stops the work, which then leaves nothing behind, and
+// the page says nothing more.
 class SnippetIoRunner : public QObject {
 public:
     // `held`: the buttons that would start other work or write the database meanwhile.
@@ -40,7 +41,7 @@ public:
     void cancel();
 
     // How long work runs before its progress is shown.
-    int show_after_ms = 300;
+    int show_after_ms = 250;
 
 private:
     void poll();
