@@ -2,16 +2,34 @@
 // and once more into the database that holds them all (every snippet a duplicate), for JSON and
 // CSV. Reports the file's size and the import's peak memory above what the process held before;
 // the first import is also checked to export again to the same bytes.
+//
+// BM_json_on_the_page runs the JSON file through the shown My Snippets page as a user would: the
+// file dropped on the empty list, then the 100,000 snippets exported through the Export button.
+// For each it reports when the progress bar showed, the longest the event loop went without
+// turning (a 2 ms timer notes every turn), and when the outcome's message box opened, in seconds
+// from the drop (from the save dialog's closing for the export).
 #include "database/manager.h"
 #include "process_figures.h"
 #include "qt_bench_main.h"
+#include "ui/pages/my_snippets_page.h"
+#include "ui/pages/snippet_io_runner.h"
 #include "utils/export_utils.h"
 #include "views/snippet_import.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 
 #include <benchmark/benchmark.h>
 #include <fstream>
@@ -134,6 +152,94 @@ void BM_import_csv_all_present(benchmark::State& state)
     import(state, "csv", true);
 }
 
+struct PageFigures {
+    double progress_shown = -1;
+    double longest_turn = 0;
+    double end = 0;
+};
+
+// Starts the work and turns the event loop until its message box opens; a save dialog on the way
+// is answered with `save_to`, and the figures count from its closing.
+PageFigures on_the_page(MySnippetsPage& page, const std::function<void()>& start,
+                        const QString& save_to = {})
+{
+    PageFigures figures;
+    QElapsedTimer clock;
+    qint64 from = 0;
+    qint64 last = 0;
+    bool ended = false;
+    QTimer ticker;
+    ticker.setInterval(2);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        figures.longest_turn = std::max(figures.longest_turn, double(now - last) / 1e9);
+        last = now;
+        if (figures.progress_shown < 0 && page.io_runner->progress_row->isVisible())
+            figures.progress_shown = double(now - from) / 1e9;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            dialog->selectFile(save_to);
+            QMetaObject::invokeMethod(dialog, "accept");
+            from = last = clock.nsecsElapsed();
+            figures.longest_turn = 0;
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && !ended) {
+            figures.end = double(now - from) / 1e9;
+            ended = true;
+            box->done(QMessageBox::Ok);
+        }
+    });
+    clock.start();
+    ticker.start();
+    start();
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return figures;
+}
+
+void BM_json_on_the_page(benchmark::State& state)
+{
+    const QString path = files().folder.filePath(QStringLiteral("export.json"));
+    PageFigures import_figures, export_figures;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir home;
+        qputenv("HOME", QFile::encodeName(home.path()));
+        auto database = std::make_unique<DatabaseManager>();
+        db_manager = database.get();
+        auto page = std::make_unique<MySnippetsPage>();
+        page->resize(1000, 700);
+        page->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        import_figures = on_the_page(*page, [&] {
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(path)});
+            QWidget* list = page->snippet_list->viewport();
+            QDragEnterEvent enter(list->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(list, &enter);
+            QDropEvent drop(list->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(list, &drop);
+        });
+        export_figures = on_the_page(
+            *page, [&] { page->btn_export->click(); }, home.filePath(QStringLiteral("out.json")));
+        state.PauseTiming();
+        if (page->snippet_list->count() != snippet_count ||
+            QFileInfo(home.filePath(QStringLiteral("out.json"))).size() != QFileInfo(path).size())
+            state.SkipWithError("the page did not import and export every snippet");
+        page.reset();
+        db_manager = nullptr;
+        database.reset();
+        state.ResumeTiming();
+    }
+    state.counters["import_progress_s"] = import_figures.progress_shown;
+    state.counters["import_blocked_ms"] = import_figures.longest_turn * 1e3;
+    state.counters["import_end_s"] = import_figures.end;
+    state.counters["export_progress_s"] = export_figures.progress_shown;
+    state.counters["export_blocked_ms"] = export_figures.longest_turn * 1e3;
+    state.counters["export_end_s"] = export_figures.end;
+}
+
+BENCHMARK(BM_json_on_the_page)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_import_json_into_empty)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_import_csv_into_empty)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_import_json_all_present)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -61,6 +61,8 @@ private slots:
     void odd_unicode_and_huge_text_survive();
     void failures_keep_the_old_file_data();
     void failures_keep_the_old_file();
+    void cancel_keeps_the_old_file_data();
+    void cancel_keeps_the_old_file();
 
 private:
     QTemporaryDir folder;
@@ -276,6 +278,49 @@ void TestExportUtils::failures_keep_the_old_file()
     QCOMPARE(read_file(target), QByteArray("old"));
     QCOMPARE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{"out." + format});
+}
+
+void TestExportUtils::cancel_keeps_the_old_file_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("file_before");
+    for (const char* name : {"out.json", "out.csv", "out.JSON"}) {
+        QTest::addRow("%s over a file", name) << name << true;
+        QTest::addRow("%s, new file", name) << name << false;
+    }
+}
+
+// The export counts what it writes; cancelled, it stops with JobCancelled, prints nothing and
+// leaves the folder as it was.
+void TestExportUtils::cancel_keeps_the_old_file()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, file_before);
+    QTemporaryDir root;
+    const QString target = root.filePath(name);
+    if (file_before)
+        write_bytes(target, "old");
+    const std::vector<ExportRecord> records(
+        3000, snippet("title", "C", QString(1000, 'x'), "", "2024-01-01T00:00:00"));
+    JobProgress progress;
+    progress.set_total(2 * records.size());
+    const QString whole = root.filePath("whole_" + name);
+    QVERIFY(export_to_file(records, whole, progress, records.size()));
+    QCOMPARE(progress.percent(), 100);
+    // The same bytes as the export without progress.
+    QTemporaryDir plain;
+    const QString expected = plain.filePath("plain");
+    QVERIFY(name.endsWith(".json") ? export_to_json(records, expected)
+                                   : export_to_csv(records, expected));
+    QCOMPARE(read_file(whole), read_file(expected));
+    progress.cancel();
+    StdoutCapture output;
+    QVERIFY_THROWS_EXCEPTION(JobCancelled, export_to_file(records, target, progress));
+    QVERIFY(output.lines().isEmpty());
+    QCOMPARE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             file_before ? QStringList({name, "whole_" + name}) : QStringList{"whole_" + name});
+    if (file_before)
+        QCOMPARE(read_file(target), QByteArray("old"));
 }
 
 QTEST_GUILESS_MAIN(TestExportUtils)

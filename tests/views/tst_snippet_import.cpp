@@ -1,4 +1,5 @@
 #include "database/manager.h"
+#include "database/search_index.h"
 #include "support/test_support.h"
 #include "views/snippet_import.h"
 
@@ -60,6 +61,11 @@ private slots:
     void stores_nothing_when_the_database_refuses_data();
     void stores_nothing_when_the_database_refuses();
     void summary();
+    void hands_on_where_each_snippet_ends_data();
+    void hands_on_where_each_snippet_ends();
+    void counts_progress_and_stops_when_cancelled_data();
+    void counts_progress_and_stops_when_cancelled();
+    void word_index_stays_in_step();
 
 private:
     ImportOutcome import_bytes(const QString& name, const QByteArray& bytes);
@@ -392,6 +398,114 @@ void TestSnippetImport::summary()
     QCOMPARE(import_summary({120, 3}), "Imported 120 snippets (3 already present).");
     QCOMPARE(import_summary({1, 0}), "Imported 1 snippet (0 already present).");
     QCOMPARE(import_summary({0, 2}), "Imported 0 snippets (2 already present).");
+}
+
+void TestSnippetImport::hands_on_where_each_snippet_ends_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<qsizetype>>("ends");
+    const QByteArray json =
+        "\xEF\xBB\xBF[{\"title\": \"a\", \"code\": \"b\"},\n {\"title\": \"c\", "
+        "\"code\": \"d\"}\n]";
+    QTest::newRow("json after a byte-order mark")
+        << "json" << json << QList<qsizetype>{json.indexOf('}') + 1, json.lastIndexOf('}') + 1};
+    const QByteArray csv = "\xEF\xBB\xBFtitle,code\r\na,\"b\r\nb\"\r\nc,d";
+    QTest::newRow("csv after a byte-order mark")
+        << "csv" << csv << QList<qsizetype>{csv.indexOf("\"\r\n") + 3, csv.size()};
+}
+
+// Each snippet comes with the offset just past it in the file, which the progress counts.
+void TestSnippetImport::hands_on_where_each_snippet_ends()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, text);
+    QFETCH(QList<qsizetype>, ends);
+    QList<qsizetype> seen;
+    const SnippetSink sink = [&seen](ImportedSnippet&&, size_t end) {
+        seen << static_cast<qsizetype>(end);
+    };
+    const std::string_view view(text.constData(), static_cast<size_t>(text.size()));
+    if (format == "json")
+        read_snippet_json(view, import_time, sink);
+    else
+        read_snippet_csv(view, import_time, sink);
+    QCOMPARE(seen, ends);
+}
+
+void TestSnippetImport::counts_progress_and_stops_when_cancelled_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::newRow("json") << "in.json"
+                          << QByteArray(
+                                 R"([{"title": "t", "code": "c"}, {"title": "u", "code": "d"}])")
+                          << QByteArray(R"([{"title": "v", "code": "e"}])");
+    QTest::newRow("csv") << "in.csv" << QByteArray("title,code\r\nt,c\r\nu,d\r\n")
+                         << QByteArray("title,code\r\nv,e\r\n");
+}
+
+// The import counts the bytes of the file it has read; once cancelled it stops with
+// JobCancelled, having stored nothing.
+void TestSnippetImport::counts_progress_and_stops_when_cancelled()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    const QString path = sandbox->home() + '/' + name;
+    write_bytes(path, first);
+    JobProgress progress;
+    const ImportOutcome outcome = import_snippet_file_apart(
+        database->database_path(), path, QString::fromStdString(import_time), progress);
+    QCOMPARE(outcome.imported, size_t(2));
+    // Up to the end of the last snippet: the closing bracket is all that is left.
+    QVERIFY2(progress.percent() >= 95, qPrintable(QString::number(progress.percent())));
+
+    write_bytes(path, second);
+    JobProgress cancelled;
+    cancelled.cancel();
+    QVERIFY_THROWS_EXCEPTION(
+        JobCancelled, import_snippet_file_apart(database->database_path(), path,
+                                                QString::fromStdString(import_time), cancelled));
+    QCOMPARE(stored().size(), size_t(2));
+}
+
+// The import indexes its snippets at once instead of row by row; the index holds them after the
+// commit, nothing of an abandoned import, and every later writer is indexed row by row again.
+void TestSnippetImport::word_index_stays_in_step()
+{
+    const auto found = [this](const char* word) {
+        ::Session session = database->get_session();
+        return body_matches(session.database(), IndexedTable::user_snippets,
+                            body_query({QString::fromLatin1(word)}), 10)
+            .size();
+    };
+    const QString path = sandbox->home() + "/in.json";
+    write_bytes(path, R"([{"title": "a", "code": "wombat one"}, {"title": "b", "code": "x",
+                          "description": "wombat two"}])");
+    {
+        ::Session session = database->get_session();
+        QCOMPARE(import_snippet_file(session, path, QString::fromStdString(import_time)).imported,
+                 size_t(2));
+    }
+    QCOMPARE(found("wombat"), size_t(2));
+    // A fault found after the first batches were written.
+    QByteArray late_fault = "[";
+    for (int i = 0; i < 2500; ++i)
+        late_fault += R"({"title": "n)" + QByteArray::number(i) + R"(", "code": "numbat"},)";
+    write_bytes(path, late_fault + R"({"title": "e", "code": "numbat", "created_at": 7}])");
+    {
+        ::Session session = database->get_session();
+        QVERIFY_THROWS_EXCEPTION(
+            ImportError, import_snippet_file(session, path, QString::fromStdString(import_time)));
+    }
+    QCOMPARE(found("numbat"), size_t(0));
+    Connection other(database->database_path());
+    other.execute("INSERT INTO user_snippets (title, code) VALUES ('f', 'echidna')");
+    QCOMPARE(found("echidna"), size_t(1));
+    other.execute("INSERT INTO user_snippets_words(user_snippets_words, rank) "
+                  "VALUES ('integrity-check', 1)");
 }
 
 QTEST_GUILESS_MAIN(TestSnippetImport)

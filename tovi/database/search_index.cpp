@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -53,6 +54,19 @@ void execute(Connection& connection, const std::string& sql)
     connection.execute(sql.c_str());
 }
 
+std::string insert_step(const IndexShape& shape)
+{
+    const std::string index = shape.index;
+    return "INSERT INTO " + index + "(rowid, " + joined(shape.columns, "") + ") VALUES (new.id, " +
+           joined(shape.columns, "new.") + ");";
+}
+
+std::string insert_trigger(const IndexShape& shape)
+{
+    return std::string("CREATE TRIGGER ") + shape.index + "_inserted AFTER INSERT ON " +
+           shape.table + " BEGIN " + insert_step(shape) + " END";
+}
+
 // Drops what is left of one table's index and builds it again from the table's rows.
 void rebuild(Connection& connection, const IndexShape& shape)
 {
@@ -62,8 +76,7 @@ void rebuild(Connection& connection, const IndexShape& shape)
     const std::string old_values = joined(shape.columns, "old.");
     const std::string remove = "INSERT INTO " + index + "(" + index + ", rowid, " + columns +
                                ") VALUES ('delete', old.id, " + old_values + ");";
-    const std::string insert =
-        "INSERT INTO " + index + "(rowid, " + columns + ") VALUES (new.id, " + new_values + ");";
+    const std::string insert = insert_step(shape);
     for (const char* suffix : {"_inserted", "_deleted", "_updated"})
         execute(connection, "DROP TRIGGER IF EXISTS " + index + suffix);
     execute(connection, "DROP TABLE IF EXISTS " + index);
@@ -71,8 +84,7 @@ void rebuild(Connection& connection, const IndexShape& shape)
     execute(connection, "CREATE VIRTUAL TABLE " + index + " USING fts5(" + columns + ", content='" +
                             shape.table +
                             "', content_rowid='id', tokenize='unicode61', prefix='3')");
-    execute(connection, "CREATE TRIGGER " + index + "_inserted AFTER INSERT ON " + shape.table +
-                            " BEGIN " + insert + " END");
+    execute(connection, insert_trigger(shape));
     execute(connection, "CREATE TRIGGER " + index + "_deleted AFTER DELETE ON " + shape.table +
                             " BEGIN " + remove + " END");
     execute(connection, "CREATE TRIGGER " + index + "_updated AFTER UPDATE ON " + shape.table +
@@ -164,6 +176,48 @@ QString context_at(const QString& text, qsizetype position)
 }
 
 } // namespace
+
+BulkIndexing::BulkIndexing(Connection& connection, IndexedTable table)
+    : connection(connection), table(table)
+{
+    const IndexShape shape = shape_of(table);
+    if (!complete(connection, shape))
+        return; // no index to keep in step
+    Statement& last =
+        connection.statement(std::string("SELECT coalesce(max(id), 0) FROM ") + shape.table);
+    last.step();
+    last_id = last.column_int(0);
+    last.reset();
+    execute(connection, std::string("DROP TRIGGER ") + shape.index + "_inserted");
+    indexed = true;
+}
+
+void BulkIndexing::finish(const JobProgress* progress)
+{
+    if (!std::exchange(indexed, false))
+        return;
+    const IndexShape shape = shape_of(table);
+    const std::string columns = joined(shape.columns, "");
+    // In slices of rows, so a cancel is noticed between them.
+    Statement& slice = connection.statement(std::string("INSERT INTO ") + shape.index + "(rowid, " +
+                                            columns + ") SELECT id, " + columns + " FROM " +
+                                            shape.table + " WHERE id > ? AND id <= ?");
+    Statement& last =
+        connection.statement(std::string("SELECT coalesce(max(id), 0) FROM ") + shape.table);
+    last.step();
+    const qint64 end = last.column_int(0);
+    last.reset();
+    constexpr qint64 slice_rows = 2000;
+    for (qint64 from = last_id; from < end; from += slice_rows) {
+        if (progress)
+            progress->check();
+        slice.bind(1, from);
+        slice.bind(2, std::min(from + slice_rows, end));
+        slice.execute();
+        slice.reset();
+    }
+    execute(connection, insert_trigger(shape));
+}
 
 void create_search_index(Connection& connection)
 {

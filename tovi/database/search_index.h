@@ -26,6 +26,23 @@ struct BodyHit {
     QString context;
 };
 
+// Indexes many new rows of one table at once, inside the write transaction that adds them. The
+// constructor drops the trigger that indexes each new row, if the index is there; finish() indexes
+// every row added since in a few statements and puts the trigger back, so anything outside the
+// transaction sees the index in step with the table. A transaction given up rolls both back.
+// Throws DatabaseError, and JobCancelled from finish() once the user cancelled.
+class BulkIndexing {
+public:
+    BulkIndexing(Connection& connection, IndexedTable table);
+    void finish(const JobProgress* progress = nullptr);
+
+private:
+    Connection& connection;
+    IndexedTable table;
+    bool indexed = false; // the trigger was there and is dropped until finish()
+    qint64 last_id = 0;   // the highest id before the new rows
+};
+
 // Creates what is missing of the index. A table whose index or triggers are missing (a file of
 // an older version, or one another program changed) is indexed again from its rows, so the
 // index never disagrees with the table. Throws DatabaseError (a read-only file, for one).

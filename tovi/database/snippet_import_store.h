@@ -1,6 +1,8 @@
 #pragma once
 
+#include "database/search_index.h"
 #include "database/session.h"
+#include "utils/job_progress.h"
 
 #include <array>
 #include <cstddef>
@@ -21,12 +23,15 @@ struct ImportOutcome {
 // Stores imported snippets in user_snippets in one write transaction, all of them or, on a
 // failure, none. A snippet equal in title, language, code and description to a stored one or to
 // one added earlier is skipped; null and empty text count as equal. The write lock is taken
-// before the stored snippets are read, so no other writer comes in between. Every call throws
-// DatabaseError; the session has then stored nothing. Abandoned before commit(), the session's
-// rollback() drops what was written.
+// before the stored snippets are read, so no other writer comes in between. The new snippets are
+// word-indexed all at once before the commit, which is much quicker than a trigger per row. Every
+// call throws DatabaseError; the session has then stored nothing. Abandoned before commit(), the
+// session's rollback() drops what was written.
 class SnippetImportStore {
 public:
-    explicit SnippetImportStore(Session& session);
+    // With `progress`, the reading of the stored snippets stops with JobCancelled once the user
+    // cancelled.
+    explicit SnippetImportStore(Session& session, const JobProgress* progress = nullptr);
 
     // Stages `snippet` unless it is already present; its text must live until write() or commit().
     void add(const ImportedSnippet& snippet);
@@ -48,6 +53,8 @@ private:
     template <typename Values> static Key key_of(const Values& values);
 
     Session& session;
+    const JobProgress* progress;
+    std::optional<BulkIndexing> indexing;
     std::unordered_set<Key, KeyHash> known;
     ImportOutcome outcome;
 };

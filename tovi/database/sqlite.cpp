@@ -131,6 +131,21 @@ void Connection::set_lock_wait(int milliseconds)
     sqlite3_busy_timeout(db, milliseconds);
 }
 
+void Connection::give_up_waiting_on(const JobProgress& progress)
+{
+    constexpr int step_ms = 5;
+    sqlite3_busy_handler(
+        db,
+        [](void* watched, int calls) {
+            if (static_cast<const JobProgress*>(watched)->cancelled() ||
+                calls * step_ms >= usual_lock_wait_ms)
+                return 0;
+            sqlite3_sleep(step_ms);
+            return 1;
+        },
+        const_cast<JobProgress*>(&progress));
+}
+
 void Connection::execute(const char* sql)
 {
     char* message = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/records.h"
+#include "utils/job_progress.h"
 
 #include <memory>
 #include <optional>
@@ -60,6 +61,10 @@ public:
     // locked".
     static constexpr int usual_lock_wait_ms = 5000;
     void set_lock_wait(int milliseconds);
+    // Waits for another's lock as long as usual, but gives up as soon as `progress` is cancelled,
+    // so work on a worker thread stops when the user says so. `progress` must outlive the
+    // connection or the next set_lock_wait().
+    void give_up_waiting_on(const JobProgress& progress);
 
     void execute(const char* sql);
     // A prepared statement for `sql`, reset and ready to bind.

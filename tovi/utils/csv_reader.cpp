@@ -24,12 +24,19 @@ constexpr std::array<bool, 256> field_ends = make_field_ends();
 
 class CsvReader {
 public:
-    explicit CsvReader(std::string_view text) : pos(text.data()), end(text.data() + text.size()) {}
+    // `skipped` bytes before `text` count into the rows' end offsets.
+    CsvReader(std::string_view text, size_t skipped)
+        : pos(text.data()), end(text.data() + text.size()), origin(text.data() - skipped)
+    {
+    }
 
     void rows(const std::function<void(CsvRow&&)>& row)
     {
-        while (pos != end)
-            row(read_row());
+        while (pos != end) {
+            CsvRow next = read_row();
+            next.end = static_cast<size_t>(pos - origin);
+            row(std::move(next));
+        }
     }
 
 private:
@@ -117,6 +124,7 @@ private:
 
     const char* pos;
     const char* end;
+    const char* origin;
     size_t line = 1;
 };
 
@@ -124,9 +132,9 @@ private:
 
 void read_csv(std::string_view text, const std::function<void(CsvRow&&)>& row)
 {
-    if (text.starts_with(byte_order_mark))
-        text.remove_prefix(byte_order_mark.size());
-    CsvReader(text).rows(row);
+    const size_t skipped = text.starts_with(byte_order_mark) ? byte_order_mark.size() : 0;
+    text.remove_prefix(skipped);
+    CsvReader(text, skipped).rows(row);
 }
 
 std::vector<CsvRow> read_csv(std::string_view text)

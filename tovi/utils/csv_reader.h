@@ -14,10 +14,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One row of a CSV text: its fields as UTF-8, and the line on which the row starts.
+// One row of a CSV text: its fields as UTF-8, the line on which the row starts and the offset in
+// the text just past its line ending (for progress).
 struct CsvRow {
     size_t line = 0;
     std::vector<std::string> fields;
+    size_t end = 0;
 };
 
 // Reads what csv_text() writes, giving back every field it wrote: fields separated by commas,

@@ -122,8 +122,20 @@ private:
     qsizetype used = 0;
 };
 
+// Counts a record written and stops the writing once the user cancelled; checked every 256
+// records, which take well under a millisecond.
+void count_record(JobProgress* progress, std::uint64_t from, size_t written)
+{
+    if (!progress || written % 256 != 0)
+        return;
+    progress->check();
+    progress->set_done(from + written);
+}
+
 // The CSV text of `records`, handed to `put` piece by piece (nothing for no records).
-template <typename Put> void produce_csv(const std::vector<ExportRecord>& records, const Put& put)
+template <typename Put>
+void produce_csv(const std::vector<ExportRecord>& records, const Put& put,
+                 JobProgress* progress = nullptr, std::uint64_t progress_from = 0)
 {
     if (records.empty())
         return;
@@ -144,8 +156,11 @@ template <typename Put> void produce_csv(const std::vector<ExportRecord>& record
         append_csv_record(row, record, header, ++number);
         row += QLatin1String("\r\n");
         pieces.add_row(row, number);
+        count_record(progress, progress_from, number);
     }
     pieces.flush();
+    if (progress)
+        progress->set_done(progress_from + number);
 }
 
 JsonValue json_of(const ExportRecord& record)
@@ -198,11 +213,16 @@ template <typename Produce> void write_whole_file(const QString& path, Produce p
     if (!file.open(QIODevice::WriteOnly))
         fail_writing(path, file.errorString());
     qint64 total = 0;
-    produce([&](QByteArrayView bytes) {
-        if (file.write(bytes.data(), bytes.size()) != bytes.size())
-            fail_writing(path, file.errorString());
-        total += bytes.size();
-    });
+    try {
+        produce([&](QByteArrayView bytes) {
+            if (file.write(bytes.data(), bytes.size()) != bytes.size())
+                fail_writing(path, file.errorString());
+            total += bytes.size();
+        });
+    } catch (const JobCancelled&) {
+        file.cancelWriting();
+        throw;
+    }
     if (!file.flush())
         fail_writing(path, file.errorString());
     struct stat written {};
@@ -229,12 +249,15 @@ QByteArray csv_text(const std::vector<ExportRecord>& records)
     return out;
 }
 
-bool export_to_json(const std::vector<ExportRecord>& records, const QString& path)
+namespace {
+
+bool write_json(const std::vector<ExportRecord>& records, const QString& path,
+                JobProgress* progress, std::uint64_t progress_from)
 {
     try {
         // The array is printed a record at a time and written in pieces of about a megabyte,
         // so the document never sits in memory whole.
-        write_whole_file(path, [&records](const auto& put) {
+        write_whole_file(path, [&](const auto& put) {
             if (records.empty()) {
                 put("[]");
                 return;
@@ -245,29 +268,58 @@ bool export_to_json(const std::vector<ExportRecord>& records, const QString& pat
                     piece += ',';
                 piece += line_break;
                 append_element(piece, print_json(json_of(records[i])));
+                count_record(progress, progress_from, i + 1);
                 if (piece.size() >= static_cast<size_t>(piece_size)) {
                     put(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
                     piece.clear();
                 }
             }
+            if (progress)
+                progress->set_done(progress_from + records.size());
             piece += line_break;
             piece += ']';
             put(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
         });
         return true;
+    } catch (const JobCancelled&) {
+        throw;
     } catch (const std::exception& error) {
         return report_failure("Error exporting to JSON: ", error);
     }
 }
 
-bool export_to_csv(const std::vector<ExportRecord>& records, const QString& path)
+bool write_csv(const std::vector<ExportRecord>& records, const QString& path, JobProgress* progress,
+               std::uint64_t progress_from)
 {
     if (records.empty())
         return false;
     try {
-        write_whole_file(path, [&records](const auto& put) { produce_csv(records, put); });
+        write_whole_file(
+            path, [&](const auto& put) { produce_csv(records, put, progress, progress_from); });
         return true;
+    } catch (const JobCancelled&) {
+        throw;
     } catch (const std::exception& error) {
         return report_failure("Error exporting to CSV: ", error);
     }
+}
+
+} // namespace
+
+bool export_to_json(const std::vector<ExportRecord>& records, const QString& path)
+{
+    return write_json(records, path, nullptr, 0);
+}
+
+bool export_to_csv(const std::vector<ExportRecord>& records, const QString& path)
+{
+    return write_csv(records, path, nullptr, 0);
+}
+
+bool export_to_file(const std::vector<ExportRecord>& records, const QString& path,
+                    JobProgress& progress, std::uint64_t progress_from)
+{
+    return path.endsWith(QLatin1String(".json"), Qt::CaseSensitive)
+               ? write_json(records, path, &progress, progress_from)
+               : write_csv(records, path, &progress, progress_from);
 }

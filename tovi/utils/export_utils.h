@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/records.h"
+#include "utils/job_progress.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,3 +30,10 @@ QByteArray csv_text(const std::vector<ExportRecord>& records);
 bool export_to_json(const std::vector<ExportRecord>& records, const QString& path);
 // False for an empty sequence too, without touching the file.
 bool export_to_csv(const std::vector<ExportRecord>& records, const QString& path);
+
+// The export as the Export button makes it: JSON for a path ending in ".json" (compared
+// case-sensitively), CSV for any other. Each record written is counted in `progress` on from
+// `progress_from`; once the user cancelled, the writing stops with JobCancelled, prints nothing,
+// leaves no file and an existing one as it was.
+bool export_to_file(const std::vector<ExportRecord>& records, const QString& path,
+                    JobProgress& progress, std::uint64_t progress_from = 0);

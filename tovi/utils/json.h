@@ -70,6 +70,9 @@ JsonValue parse_json(std::string_view text);
 // `element` ends the reading. Returns false, having called nothing, when the value is not an
 // array. Throws JsonError like parse_json, after the elements before the fault were handed on.
 bool parse_json_array(std::string_view text, const std::function<void(JsonValue&&)>& element);
+// The same, also giving each element the offset in `text` just past it, for progress.
+bool parse_json_array(std::string_view text,
+                      const std::function<void(JsonValue&&, size_t end)>& element);
 
 // Writes `value` in the program's JSON text layout: pure ASCII, four-space indentation,
 // no line break after the last character. Throws JsonError when a string is not valid UTF-8.

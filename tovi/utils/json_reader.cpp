@@ -39,6 +39,9 @@ public:
     {
     }
 
+    // How far the reading has come.
+    size_t offset() const { return static_cast<size_t>(pos - begin); }
+
     JsonValue parse_document()
     {
         skip_whitespace();
@@ -47,7 +50,7 @@ public:
         return value;
     }
 
-    bool parse_array_elements(const std::function<void(JsonValue&&)>& element)
+    template <typename Element> bool parse_array_elements(const Element& element)
     {
         skip_whitespace();
         if (pos == end || *pos != '[') {
@@ -397,4 +400,12 @@ JsonValue parse_json(std::string_view text)
 bool parse_json_array(std::string_view text, const std::function<void(JsonValue&&)>& element)
 {
     return Parser(text).parse_array_elements(element);
+}
+
+bool parse_json_array(std::string_view text,
+                      const std::function<void(JsonValue&&, size_t end)>& element)
+{
+    Parser parser(text);
+    return parser.parse_array_elements(
+        [&](JsonValue&& value) { element(std::move(value), parser.offset()); });
 }

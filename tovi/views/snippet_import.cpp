@@ -207,7 +207,7 @@ private:
         if (snippet[created_at] && snippet[created_at]->empty())
             snippet[created_at].reset();
         check_snippet(snippet, where, import_time);
-        sink(std::move(snippet));
+        sink(std::move(snippet), row.end);
     }
 
     const std::string& import_time;
@@ -223,8 +223,9 @@ std::vector<ImportedSnippet> all_snippets(Read read, std::string_view text,
                                           const std::string& import_time)
 {
     std::vector<ImportedSnippet> snippets;
-    read(text, import_time,
-         [&snippets](ImportedSnippet&& snippet) { snippets.push_back(std::move(snippet)); });
+    read(text, import_time, [&snippets](ImportedSnippet&& snippet, size_t) {
+        snippets.push_back(std::move(snippet));
+    });
     return snippets;
 }
 
@@ -282,11 +283,13 @@ void read_snippet_json(std::string_view text, const std::string& import_time,
     size_t count = 0;
     bool is_array = false;
     try {
-        is_array = parse_json_array(without_byte_order_mark(text), [&](JsonValue&& element) {
+        const std::string_view body = without_byte_order_mark(text);
+        const size_t skipped = text.size() - body.size();
+        is_array = parse_json_array(body, [&](JsonValue&& element, size_t end) {
             const std::string where = "Record " + std::to_string(++count);
             ImportedSnippet snippet = snippet_of(element, where);
             check_snippet(snippet, where, import_time);
-            sink(std::move(snippet));
+            sink(std::move(snippet), skipped + end);
         });
     } catch (const JsonError& error) {
         throw ImportError(located_json_error(error.what()));
@@ -322,9 +325,14 @@ std::vector<ImportedSnippet> parse_snippet_csv(std::string_view text,
 // The file is read on a thread of its own while what it has read so far is stored, in batches:
 // both take about as long, and on two cores the import takes the time of the longer one. A fault
 // in the file found late still stores nothing, as the transaction is rolled back.
-ImportOutcome import_snippet_file(Session& session, const QString& path, const QString& import_time)
+ImportOutcome import_snippet_file(Session& session, const QString& path, const QString& import_time,
+                                  JobProgress* progress)
 {
     const QByteArray bytes = read_import_bytes(path);
+    if (progress) {
+        progress->check();
+        progress->set_total(static_cast<std::uint64_t>(bytes.size()));
+    }
     const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
     const std::string time = import_time.toStdString();
     const bool json = path.endsWith(QLatin1String(".json"), Qt::CaseSensitive);
@@ -332,8 +340,10 @@ ImportOutcome import_snippet_file(Session& session, const QString& path, const Q
     std::thread reader([&] {
         std::exception_ptr failure;
         try {
-            const SnippetSink sink = [&pipe](ImportedSnippet&& snippet) {
+            const SnippetSink sink = [&pipe, progress](ImportedSnippet&& snippet, size_t end) {
                 pipe.put(std::move(snippet));
+                if (progress)
+                    progress->set_done(end);
             };
             json ? read_snippet_json(text, time, sink) : read_snippet_csv(text, time, sink);
         } catch (...) {
@@ -342,9 +352,11 @@ ImportOutcome import_snippet_file(Session& session, const QString& path, const Q
         pipe.finish(failure);
     });
     try {
-        SnippetImportStore store(session);
+        SnippetImportStore store(session, progress);
         std::vector<ImportedSnippet> batch;
         while (pipe.take(batch)) {
+            if (progress)
+                progress->check();
             for (const ImportedSnippet& snippet : batch)
                 store.add(snippet);
             store.write(); // before the next batch replaces the text it points into
@@ -356,6 +368,30 @@ ImportOutcome import_snippet_file(Session& session, const QString& path, const Q
         pipe.cancel();
         reader.join();
         session.rollback();
+        throw;
+    }
+}
+
+ImportOutcome import_snippet_file_apart(const QString& database_path, const QString& path,
+                                        const QString& import_time, JobProgress& progress,
+                                        const std::function<void(Session&)>& then)
+{
+    Connection connection(database_path);
+    connection.give_up_waiting_on(progress);
+    // Spilling changes into the file part-way would take the lock that shuts readers out until
+    // the commit; up to 256 MiB of pages (64 Ki pages of 4 KiB) wait in memory instead.
+    connection.execute("PRAGMA cache_spill = 65536");
+    Session session(connection);
+    try {
+        const ImportOutcome outcome = import_snippet_file(session, path, import_time, &progress);
+        if (then)
+            then(session);
+        session.close();
+        return outcome;
+    } catch (const DatabaseError&) {
+        // A lock given up on because the user cancelled: cancelled, not failed.
+        if (progress.cancelled())
+            throw JobCancelled();
         throw;
     }
 }

@@ -31,8 +31,8 @@ QByteArray read_import_bytes(const QString& path);
 // optional fraction of six digits that are not all zero, naming a real date and time.
 bool is_snippet_timestamp(std::string_view text);
 
-// Hands on one snippet read from a file.
-using SnippetSink = std::function<void(ImportedSnippet&&)>;
+// Hands on one snippet read from a file, with the offset in the text just past it.
+using SnippetSink = std::function<void(ImportedSnippet&&, size_t end)>;
 
 // Reads the snippets of an export in JSON (an array of objects; `id` and unknown keys ignored, a
 // missing key null) or CSV (a header naming the columns in any order), handing each to `sink` as
@@ -54,9 +54,19 @@ std::vector<ImportedSnippet> parse_snippet_csv(std::string_view text,
 // Reads the file at `path`, as JSON when its name ends with ".json" (compared case-sensitively,
 // as the export chose the format) and as CSV otherwise, checks every snippet, then stores them
 // all in one transaction, skipping those already present. Nothing is stored when anything
-// fails: ImportError for the file, DatabaseError for the database.
-ImportOutcome import_snippet_file(Session& session, const QString& path,
-                                  const QString& import_time);
+// fails: ImportError for the file, DatabaseError for the database, and JobCancelled once the
+// user cancelled through `progress`, which counts the bytes of the file read so far.
+ImportOutcome import_snippet_file(Session& session, const QString& path, const QString& import_time,
+                                  JobProgress* progress = nullptr);
+
+// import_snippet_file as the window's worker runs it: on a connection of its own to the database
+// at `database_path`, which the window's connection goes on reading meanwhile. The changes wait
+// in memory until the commit instead of locking readers out of the file part-way; another's lock
+// is waited for until `progress` is cancelled. After the commit, `then` may read on the same
+// connection, whose cache holds what was just written.
+ImportOutcome import_snippet_file_apart(const QString& database_path, const QString& path,
+                                        const QString& import_time, JobProgress& progress,
+                                        const std::function<void(Session&)>& then = {});
 
 // "Imported 120 snippets (3 already present)."
 QString import_summary(const ImportOutcome& outcome);

@@ -3,6 +3,7 @@
 #include "support/snippet_page_support.h"
 #include "support/test_support.h"
 #include "ui/pages/my_snippets_page.h"
+#include "ui/pages/snippet_io_runner.h"
 #include "utils/theme_manager.h"
 #include "views/snippet_form.h"
 
@@ -766,7 +767,8 @@ void TestMySnippetsPage::export_writes_by_extension()
     const QString path = folder.filePath(name);
     ModalAnswerer answerer({choose_file(path), press(QMessageBox::Ok)});
     QTest::mouseClick(page->btn_export, Qt::LeftButton);
-    QCOMPARE(answerer.seen, QStringList{"information|Export Success|Snippets exported to " + path});
+    QTRY_COMPARE(answerer.seen,
+                 QStringList{"information|Export Success|Snippets exported to " + path});
     QCOMPARE(read_file(path), read_file(TOVI_EXPORT_FIXTURES "/" + fixture));
 }
 
@@ -801,6 +803,7 @@ void TestMySnippetsPage::export_failure_keeps_the_old_file()
         if (fault.startsWith("full disk"))
             limit = std::make_unique<FileSizeLimit>(4096);
         QTest::mouseClick(page->btn_export, Qt::LeftButton);
+        QTRY_VERIFY(!page->io_runner->busy());
     }
     QCOMPARE(answerer.seen.last(), "critical|Export Failed|Could not export to " + path);
     const QStringList lines = program_lines(output);

@@ -2,6 +2,7 @@
 #include "support/modal_answerer.h"
 #include "support/test_support.h"
 #include "ui/pages/my_snippets_page.h"
+#include "ui/pages/snippet_io_runner.h"
 #include "utils/theme_manager.h"
 
 #include <QDialogButtonBox>
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -41,9 +43,21 @@ private slots:
     void lone_surrogates_are_stored_once();
     void drop_on_the_list_imports_data();
     void drop_on_the_list_imports();
+    void long_work_shows_progress_and_cancel_leaves_nothing_data();
+    void long_work_shows_progress_and_cancel_leaves_nothing();
+    void closing_the_page_while_work_runs_leaves_nothing_data();
+    void closing_the_page_while_work_runs_leaves_nothing();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
+    // A file of `count` snippets that are not stored yet.
+    QString write_many(const QString& name, int count);
+    // Starts an import or export of `path` that `other`, holding the file as `hold` says, keeps
+    // from ending: "begin" holds the write lock the import needs to begin, "commit" a read that
+    // keeps it from committing what it has written, "read" the lock that keeps an export from
+    // reading (taken once the page has looked for snippets, while the save dialog is open).
+    void start_held_work(const QString& work, const QString& path, Connection& other,
+                         const QString& hold);
     QStringList labels(bool visible_only = false);
 
     std::unique_ptr<Sandbox> sandbox;
@@ -151,8 +165,9 @@ void TestSnippetImportPage::button_imports_a_file()
     page->code_editor->setPlainText("draft");
     ModalAnswerer answerer({choose_file(path)});
     QTest::mouseClick(page->btn_import, Qt::LeftButton);
-    QCOMPARE(answerer.seen,
-             QStringList{"information|Import Success|Imported 2 snippets (1 already present)."});
+    QTRY_COMPARE(
+        answerer.seen,
+        QStringList{"information|Import Success|Imported 2 snippets (1 already present)."});
     QCOMPARE(labels(), (QStringList{"Zig (Zig)", "Stored (C)", "Yak ()"}));
     QCOMPARE(labels(true), QStringList{"Zig (Zig)"});
     QCOMPARE(page->title_input->text(), "typed, not saved");
@@ -165,9 +180,10 @@ void TestSnippetImportPage::failure_stores_nothing_and_says_where()
     const QString path = write("bad.csv", header + "A,,a,,\r\nB,,\"b,,\r\n");
     ModalAnswerer answerer({choose_file(path)});
     QTest::mouseClick(page->btn_import, Qt::LeftButton);
-    QCOMPARE(answerer.seen,
-             QStringList{"critical|Import Failed|Nothing was imported from " + path +
-                         ".\nLine 3: the quotation mark that opens this field is never closed"});
+    QTRY_COMPARE(
+        answerer.seen,
+        QStringList{"critical|Import Failed|Nothing was imported from " + path +
+                    ".\nLine 3: the quotation mark that opens this field is never closed"});
     QCOMPARE(labels(), QStringList{"Stored (C)"});
     QCOMPARE(db_manager->Session().count<UserSnippet>(), 1);
 }
@@ -210,6 +226,7 @@ void TestSnippetImportPage::lone_surrogates_are_stored_once()
     {
         ModalAnswerer answerer({choose_file(exported), press(QMessageBox::Ok)});
         QTest::mouseClick(page->btn_export, Qt::LeftButton);
+        QTRY_COMPARE(answerer.seen.size(), 1);
     }
     // An escaped lone surrogate in a file written elsewhere is read as the page stores it.
     const QString escaped = write("escaped.json", R"([{"title": "t\udc00", "code": "a\ud83cbc",
@@ -222,7 +239,7 @@ void TestSnippetImportPage::lone_surrogates_are_stored_once()
     for (const auto& [path, summary] : imports) {
         ModalAnswerer answerer({choose_file(path)});
         QTest::mouseClick(page->btn_import, Qt::LeftButton);
-        QCOMPARE(answerer.seen, QStringList{"information|Import Success|" + summary});
+        QTRY_COMPARE(answerer.seen, QStringList{"information|Import Success|" + summary});
     }
     QCOMPARE(labels(), (QStringList{"t" + replaced + " ()", "Stored (C)", "u" + replaced + " ()"}));
     QCOMPARE(db_manager->Session().all<UserSnippet>().back().code, Text(replaced));
@@ -264,6 +281,160 @@ void TestSnippetImportPage::drop_on_the_list_imports()
     QTRY_COMPARE(answerer.seen,
                  QStringList{"information|Import Success|Imported 1 snippet (0 already present)."});
     QCOMPARE(labels(), (QStringList{"Stored (C)", "Dropped ()"}));
+}
+
+QString TestSnippetImportPage::write_many(const QString& name, int count)
+{
+    QByteArray bytes = name.endsWith(".json") ? "[" : header;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        if (name.endsWith(".json"))
+            bytes += QByteArray(i > 0 ? "," : "") + R"({"title": "Many )" + number +
+                     R"(", "code": "int many = )" + number + R"(;"})";
+        else
+            bytes += "Many " + number + ",,int many = " + number + ";,,\r\n";
+    }
+    if (name.endsWith(".json"))
+        bytes += "]";
+    return write(name, bytes);
+}
+
+void TestSnippetImportPage::start_held_work(const QString& work, const QString& path,
+                                            Connection& other, const QString& hold)
+{
+    if (hold == "begin")
+        other.execute("BEGIN IMMEDIATE");
+    else if (hold == "commit") {
+        other.execute("BEGIN");
+        Statement& read = other.statement("SELECT count(*) FROM user_snippets");
+        QVERIFY(read.step());
+        QCOMPARE(read.column_int(0), 1);
+        read.reset(); // the transaction keeps its shared lock
+    }
+    ModalAnswerer answerer({[&](QWidget* dialog) {
+        if (hold == "read")
+            other.execute("BEGIN EXCLUSIVE");
+        choose_file(path)(dialog);
+    }});
+    QTest::mouseClick(work == "import" ? page->btn_import : page->btn_export, Qt::LeftButton);
+    QTRY_VERIFY(page->io_runner->busy());
+}
+
+void TestSnippetImportPage::long_work_shows_progress_and_cancel_leaves_nothing_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("hold");
+    QTest::newRow("JSON import waiting to begin") << "import"
+                                                  << "many.json"
+                                                  << "begin";
+    QTest::newRow("CSV import written, waiting to commit") << "import"
+                                                           << "many.csv"
+                                                           << "commit";
+    QTest::newRow("JSON import written, waiting to commit") << "import"
+                                                            << "many.json"
+                                                            << "commit";
+    QTest::newRow("export to JSON waiting to read") << "export"
+                                                    << "out.json"
+                                                    << "read";
+    QTest::newRow("export to CSV waiting to read") << "export"
+                                                   << "out.csv"
+                                                   << "read";
+}
+
+// Work that the file's lock keeps running shows its progress with Cancel, holds the buttons
+// that would start more, and leaves the window turning; Cancel leaves the database and the
+// folder as they were and says nothing.
+void TestSnippetImportPage::long_work_shows_progress_and_cancel_leaves_nothing()
+{
+    QFETCH(QString, work);
+    QFETCH(QString, name);
+    QFETCH(QString, hold);
+    const QString path = work == "import" ? write_many(name, 3000) : sandbox->home() + '/' + name;
+    page->title_input->setText("typed meanwhile");
+    Connection other(db_manager->database_path());
+    int turns = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+    ticker.start(10);
+    start_held_work(work, path, other, hold);
+    QVERIFY(page->io_runner->busy());
+    QVERIFY(!page->io_runner->progress_row->isVisible()); // not for work that ends at once
+
+    QTRY_VERIFY(page->io_runner->progress_row->isVisible());
+    QVERIFY(page->io_runner->btn_cancel->isEnabled());
+    QCOMPARE(page->io_runner->btn_cancel->text(), "Cancel");
+    QCOMPARE(page->io_runner->progress_bar->format(), "%p%");
+    if (hold == "commit")
+        QTRY_VERIFY(page->io_runner->progress_bar->value() > 90);
+    for (QPushButton* held : {page->btn_import, page->btn_export, page->btn_save, page->btn_delete})
+        QVERIFY(!held->isEnabled());
+    // Pressing Import or Export again, or Ctrl+S, opens nothing and starts nothing.
+    {
+        ModalAnswerer answerer;
+        QTest::mouseClick(page->btn_import, Qt::LeftButton);
+        QTest::mouseClick(page->btn_export, Qt::LeftButton);
+        QTest::keyClick(page->title_input, Qt::Key_S, Qt::ControlModifier);
+        const int before = turns;
+        QTRY_VERIFY(turns > before + 5); // the event loop turns while the worker waits
+        QVERIFY(answerer.seen.isEmpty());
+    }
+    QTest::keyClicks(page->title_input, " still");
+    QCOMPARE(page->title_input->text(), "typed meanwhile still");
+
+    ModalAnswerer answerer;
+    QTest::mouseClick(page->io_runner->btn_cancel, Qt::LeftButton);
+    QTRY_VERIFY(!page->io_runner->busy());
+    QVERIFY(!page->io_runner->progress_row->isVisible());
+    for (QPushButton* held : {page->btn_import, page->btn_export, page->btn_save, page->btn_delete})
+        QVERIFY(held->isEnabled());
+    QVERIFY(answerer.seen.isEmpty());
+    other.execute("ROLLBACK");
+    QCOMPARE(db_manager->Session().count<UserSnippet>(), 1);
+    QCOMPARE(labels(), QStringList{"Stored (C)"});
+    if (work == "export")
+        QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(sandbox->home()).entryList(QDir::Files).size(), work == "import" ? 1 : 0);
+
+    // Afterwards the same work runs through.
+    ModalAnswerer again({choose_file(path), press(QMessageBox::Ok)});
+    QTest::mouseClick(work == "import" ? page->btn_import : page->btn_export, Qt::LeftButton);
+    QTRY_COMPARE(again.seen.size(), 1);
+    QCOMPARE(again.seen.front(), work == "import"
+                                     ? "information|Import Success|Imported 3000 snippets (0 "
+                                       "already present)."
+                                     : "information|Export Success|Snippets exported to " + path);
+}
+
+void TestSnippetImportPage::closing_the_page_while_work_runs_leaves_nothing_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("hold");
+    QTest::newRow("import waiting to commit") << "import"
+                                              << "many.json"
+                                              << "commit";
+    QTest::newRow("export waiting to read") << "export"
+                                            << "out.csv"
+                                            << "read";
+}
+
+// Closing waits for the worker, which stops at once: nothing is imported, no file is left.
+void TestSnippetImportPage::closing_the_page_while_work_runs_leaves_nothing()
+{
+    QFETCH(QString, work);
+    QFETCH(QString, name);
+    QFETCH(QString, hold);
+    const QString path = work == "import" ? write_many(name, 3000) : sandbox->home() + '/' + name;
+    Connection other(db_manager->database_path());
+    start_held_work(work, path, other, hold);
+    QTRY_VERIFY(page->io_runner->progress_row->isVisible());
+    ModalAnswerer answerer;
+    page.reset();
+    QVERIFY(answerer.seen.isEmpty());
+    other.execute("ROLLBACK");
+    QCOMPARE(db_manager->Session().count<UserSnippet>(), 1);
+    QCOMPARE(QDir(sandbox->home()).entryList(QDir::Files).size(), work == "import" ? 1 : 0);
 }
 
 QTEST_MAIN(TestSnippetImportPage)

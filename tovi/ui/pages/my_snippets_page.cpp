@@ -8,8 +8,10 @@
 #include "ui/pages/exact_text_edit.h"
 #include "ui/pages/snippet_export_dialog.h"
 #include "ui/pages/snippet_import_action.h"
+#include "ui/pages/snippet_io_runner.h"
 #include "utils/theme_manager.h"
 #include "views/snippet_format.h"
+#include "views/snippet_list_rows.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -146,6 +148,9 @@ void MySnippetsPage::init_ui()
     right_layout->addLayout(form_buttons);
     splitter->addWidget(right_pane);
     splitter->setStretchFactor(1, 2);
+    // While an import writes, or an export reads, the database would make a save wait for it.
+    io_runner = new SnippetIoRunner(this, {btn_import, btn_export, btn_save, btn_delete});
+    left_layout->addWidget(io_runner->progress_row);
 
     connect(search_input, &QLineEdit::textChanged, this,
             guarded(this, &MySnippetsPage::filter_snippets));
@@ -168,8 +173,11 @@ void MySnippetsPage::init_ui()
             }));
     connect(btn_export, &QPushButton::clicked, this,
             guarded(this, &MySnippetsPage::show_export_dialog));
-    auto* import_action = new SnippetImportAction(
-        this, snippet_list, [this] { with_database([this] { load_snippets(); }); });
+    auto* import_action =
+        new SnippetImportAction(this, snippet_list, io_runner, [this](SnippetListRows* rows) {
+            with_database(
+                [this, rows] { rows ? show_list_rows(std::move(*rows)) : load_snippets(); });
+        });
     connect(btn_import, &QPushButton::clicked, import_action,
             guarded(import_action, &SnippetImportAction::choose_file));
     connect(btn_delete, &QPushButton::clicked, this,
@@ -177,35 +185,33 @@ void MySnippetsPage::init_ui()
     connect(btn_save, &QPushButton::clicked, this, guarded(this, &MySnippetsPage::save_snippet));
     // A window shortcut is live only while its widget is visible, that is while the page is shown.
     auto* save_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    connect(save_shortcut, &QShortcut::activated, this,
-            guarded(this, &MySnippetsPage::save_snippet));
+    connect(save_shortcut, &QShortcut::activated, this, guarded([this] {
+                if (btn_save->isEnabled())
+                    save_snippet();
+            }));
 }
 
 void MySnippetsPage::load_snippets()
 {
     ::Session session = db_manager->Session();
-    const std::vector<UserSnippet> snippets =
-        session.columns_ordered_by<UserSnippet>({"title", "language"}, "created_at", true);
+    SnippetListRows rows = read_snippet_list_rows(session);
     session.close();
+    show_list_rows(std::move(rows));
+}
 
-    QStringList labels;
-    labels.reserve(static_cast<qsizetype>(snippets.size()));
-    for (const UserSnippet& snippet : snippets)
-        labels.append(snippet_label(snippet));
+void MySnippetsPage::show_list_rows(SnippetListRows rows)
+{
     snippet_list->clear();
     shown_row = nullptr;
-    hidden_rows.assign(snippets.size(), false);
-    lowered_labels.clear();
-    lowered_labels.reserve(snippets.size());
-    for (const QString& label : labels)
-        lowered_labels.push_back(label.toLower());
+    hidden_rows.assign(rows.ids.size(), false);
+    lowered_labels = std::move(rows.lowered_labels);
     // All rows go in at once, then get their ids with the model's notices held back: a notice
     // per row costs more than the rest of the fill.
-    snippet_list->addItems(labels);
+    snippet_list->addItems(rows.labels);
     {
         const QSignalBlocker quiet(snippet_list->model());
         for (int row = 0; row < snippet_list->count(); ++row)
-            snippet_list->item(row)->setData(Qt::UserRole, *snippets[row].id);
+            snippet_list->item(row)->setData(Qt::UserRole, rows.ids[row]);
     }
     select_current_row();
     filter_snippets(search_input->text());
@@ -305,6 +311,11 @@ void MySnippetsPage::save_snippet()
 
 bool MySnippetsPage::store_form()
 {
+    // Reached past the disabled Save button only from the question about unsaved edits.
+    if (io_runner->busy() && !with_database([] {
+            throw DatabaseError("an import or export is running; try again once it has ended");
+        }))
+        return false;
     const SnippetFields shown = shown_fields();
     SnippetForm::SaveMode mode = SnippetForm::SaveMode::if_unchanged;
     for (;;) {
@@ -429,14 +440,11 @@ SnippetFields MySnippetsPage::shown_fields() const
 
 void MySnippetsPage::show_export_dialog()
 {
-    std::vector<UserSnippet> snippets;
-    if (!with_database([&snippets] {
-            ::Session session = db_manager->Session();
-            snippets = session.all<UserSnippet>();
-            session.close();
-        }))
-        return;
-    run_export_dialog(this, snippets);
+    with_database([this] {
+        run_export_dialog(this, *io_runner, [this](std::exception_ptr failure) {
+            with_database([&failure] { std::rethrow_exception(failure); });
+        });
+    });
 }
 
 bool MySnippetsPage::with_database(const std::function<void()>& action)

@@ -16,6 +16,8 @@ class QPushButton;
 class QSplitter;
 class QTextEdit;
 class QVBoxLayout;
+class SnippetIoRunner;
+struct SnippetListRows;
 
 // The user's own snippets: a filtered list, newest first, and a form that edits one of them.
 // The page keeps no records, only its list rows and the form's state; every action goes to the
@@ -32,6 +34,8 @@ public:
     // Refills the list newest first, keeps the filter applied and selects the snippet in the
     // form. Throws DatabaseError; the list is left as it was then.
     void load_snippets();
+    // Fills the list with rows read already, as load_snippets does with those it reads.
+    void show_list_rows(SnippetListRows rows);
     void filter_snippets(const QString& text);
     void on_snippet_selected(QListWidgetItem* item);
     void prepare_new_snippet();
@@ -69,6 +73,9 @@ public:
     QPushButton* btn_save;
     // Keeps the unsaved form in the database while the user types; offers one left behind.
     DraftKeeper* draft_keeper;
+    // Runs imports and exports off the GUI thread, with their progress bar and Cancel below the
+    // list's buttons.
+    SnippetIoRunner* io_runner;
 
     // Opens a new, unsaved snippet holding `fields`, as "New Snippet" then typing them would:
     // unsaved edits in the form are resolved first, and nothing is stored until Save.

@@ -2,8 +2,10 @@
 
 #include "database/manager.h"
 #include "ui/action_guard.h"
+#include "ui/pages/snippet_io_runner.h"
 #include "views/snippet_format.h"
 #include "views/snippet_import.h"
+#include "views/snippet_list_rows.h"
 
 #include <QAbstractItemView>
 #include <QDragEnterEvent>
@@ -14,7 +16,9 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -33,8 +37,9 @@ QString dropped_file(const QMimeData* mime)
 } // namespace
 
 SnippetImportAction::SnippetImportAction(QWidget* page, QAbstractItemView* list,
-                                         std::function<void()> reload)
-    : QObject(page), page(page), reload(std::move(reload))
+                                         SnippetIoRunner* runner,
+                                         std::function<void(SnippetListRows*)> reload)
+    : QObject(page), page(page), runner(runner), reload(std::move(reload))
 {
     list->viewport()->setAcceptDrops(true);
     list->viewport()->installEventFilter(this);
@@ -51,13 +56,36 @@ void SnippetImportAction::choose_file()
 
 void SnippetImportAction::import_file(const QString& path)
 {
+    if (runner->busy())
+        return;
+    const QString database = db_manager->database_path();
+    const QString time = snippet_timestamp(std::chrono::system_clock::now());
+    auto outcome = std::make_shared<ImportOutcome>();
+    auto rows = std::make_shared<std::optional<SnippetListRows>>();
+    runner->start(
+        [database, path, time, outcome, rows](JobProgress& progress) {
+            // The list is read here too, so the window is left only its widgets to fill.
+            *outcome =
+                import_snippet_file_apart(database, path, time, progress, [&](Session& session) {
+                    try {
+                        *rows = read_snippet_list_rows(session);
+                    } catch (const DatabaseError&) {
+                        // The window reads the list itself and reports what fails.
+                    }
+                });
+        },
+        [this, path, outcome, rows](std::exception_ptr failure) {
+            report(path, *outcome, *rows ? &**rows : nullptr, failure);
+        });
+}
+
+void SnippetImportAction::report(const QString& path, const ImportOutcome& outcome,
+                                 SnippetListRows* rows, std::exception_ptr thrown)
+{
     QString failure;
-    ImportOutcome outcome;
     try {
-        ::Session session = db_manager->Session();
-        outcome =
-            import_snippet_file(session, path, snippet_timestamp(std::chrono::system_clock::now()));
-        session.close();
+        if (thrown)
+            std::rethrow_exception(thrown);
     } catch (const ImportError& error) {
         failure = QString::fromUtf8(error.what());
     } catch (const DatabaseError& error) {
@@ -70,7 +98,7 @@ void SnippetImportAction::import_file(const QString& path)
                               "Nothing was imported from " + path + ".\n" + failure);
         return;
     }
-    reload();
+    reload(rows);
     QMessageBox::information(page, QStringLiteral("Import Success"), import_summary(outcome));
 }
 
@@ -80,7 +108,7 @@ bool SnippetImportAction::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (dropped_file(drag->mimeData()).isEmpty())
+        if (runner->busy() || dropped_file(drag->mimeData()).isEmpty())
             return false;
         drag->setDropAction(Qt::CopyAction);
         drag->accept();
@@ -89,7 +117,7 @@ bool SnippetImportAction::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         const QString path = dropped_file(drop->mimeData());
-        if (path.isEmpty())
+        if (runner->busy() || path.isEmpty())
             return false;
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
