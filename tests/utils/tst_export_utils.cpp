@@ -313,9 +313,11 @@ void TestExportUtils::cancel_keeps_the_old_file()
     QVERIFY(name.endsWith(".json") ? export_to_json(records, expected)
                                    : export_to_csv(records, expected));
     QCOMPARE(read_file(whole), read_file(expected));
-    progress.cancel();
+    QVERIFY(!progress.cancel()); // the file is written: too late
+    JobProgress cancelled;
+    QVERIFY(cancelled.cancel());
     StdoutCapture output;
-    QVERIFY_THROWS_EXCEPTION(JobCancelled, export_to_file(records, target, progress));
+    QVERIFY_THROWS_EXCEPTION(JobCancelled, export_to_file(records, target, cancelled));
     QVERIFY(output.lines().isEmpty());
     QCOMPARE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              file_before ? QStringList({name, "whole_" + name}) : QStringList{"whole_" + name});

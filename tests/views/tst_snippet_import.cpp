@@ -464,11 +464,17 @@ void TestSnippetImport::counts_progress_and_stops_when_cancelled()
 
     write_bytes(path, second);
     JobProgress cancelled;
-    cancelled.cancel();
+    QVERIFY(cancelled.cancel());
     QVERIFY_THROWS_EXCEPTION(
         JobCancelled, import_snippet_file_apart(database->database_path(), path,
                                                 QString::fromStdString(import_time), cancelled));
     QCOMPARE(stored().size(), size_t(2));
+
+    // Once the import has committed, a Cancel is refused rather than shown as taken while the
+    // snippets stay.
+    QVERIFY(progress.committed());
+    QVERIFY(!progress.cancel());
+    QVERIFY(!progress.cancelled());
 }
 
 // The import indexes its snippets at once instead of row by row; the index holds them after the

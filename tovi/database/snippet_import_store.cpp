@@ -19,7 +19,7 @@ template <typename Values> SnippetImportStore::Key SnippetImportStore::key_of(co
     return key;
 }
 
-SnippetImportStore::SnippetImportStore(Session& session, const JobProgress* progress)
+SnippetImportStore::SnippetImportStore(Session& session, JobProgress* progress)
     : session(session), progress(progress)
 {
     static constexpr std::array<const char*, 4> compared{"title", "language", "code",
@@ -58,5 +58,7 @@ ImportOutcome SnippetImportStore::commit()
     session.write_staged();
     indexing->finish(progress);
     session.commit();
+    if (progress)
+        progress->mark_committed();
     return outcome;
 }

@@ -31,7 +31,7 @@ class SnippetImportStore {
 public:
     // With `progress`, the reading of the stored snippets stops with JobCancelled once the user
     // cancelled.
-    explicit SnippetImportStore(Session& session, const JobProgress* progress = nullptr);
+    explicit SnippetImportStore(Session& session, JobProgress* progress = nullptr);
 
     // Stages `snippet` unless it is already present; its text must live until write() or commit().
     void add(const ImportedSnippet& snippet);
@@ -53,7 +53,7 @@ private:
     template <typename Values> static Key key_of(const Values& values);
 
     Session& session;
-    const JobProgress* progress;
+    JobProgress* progress;
     std::optional<BulkIndexing> indexing;
     std::unordered_set<Key, KeyHash> known;
     ImportOutcome outcome;

@@ -19,7 +19,8 @@ public:
     BackgroundJob& operator=(const BackgroundJob&) = delete;
 
     const JobProgress& progress() const { return job_progress; }
-    void cancel() { job_progress.cancel(); }
+    // False once the work has kept its result and will end as done.
+    bool cancel() { return job_progress.cancel(); }
     bool finished() const { return ended.load(std::memory_order_acquire); }
     // Once finished(): what the work threw (JobCancelled after a cancel), or null.
     std::exception_ptr failure() const { return thrown; }

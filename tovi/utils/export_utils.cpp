@@ -206,8 +206,9 @@ void append_element(std::string& out, std::string_view printed)
 // Writes the file through QSaveFile, so the target is replaced only after every byte is on
 // disk. `produce` hands the text to the callable it gets, piece by piece. Under a file-size
 // limit Qt can report a short write as success, so the size of the temporary file is checked
-// before it replaces the target.
-template <typename Produce> void write_whole_file(const QString& path, Produce produce)
+// before it replaces the target. With `progress`, a cancel is refused once it has.
+template <typename Produce>
+void write_whole_file(const QString& path, JobProgress* progress, Produce produce)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -232,6 +233,8 @@ template <typename Produce> void write_whole_file(const QString& path, Produce p
             QStringLiteral("only %1 of %2 bytes reached the disk").arg(written.st_size).arg(total));
     if (!file.commit())
         fail_writing(path, file.errorString());
+    if (progress)
+        progress->mark_committed();
 }
 
 bool report_failure(const char* prefix, const std::exception& error)
@@ -257,7 +260,7 @@ bool write_json(const std::vector<ExportRecord>& records, const QString& path,
     try {
         // The array is printed a record at a time and written in pieces of about a megabyte,
         // so the document never sits in memory whole.
-        write_whole_file(path, [&](const auto& put) {
+        write_whole_file(path, progress, [&](const auto& put) {
             if (records.empty()) {
                 put("[]");
                 return;
@@ -294,8 +297,9 @@ bool write_csv(const std::vector<ExportRecord>& records, const QString& path, Jo
     if (records.empty())
         return false;
     try {
-        write_whole_file(
-            path, [&](const auto& put) { produce_csv(records, put, progress, progress_from); });
+        write_whole_file(path, progress, [&](const auto& put) {
+            produce_csv(records, put, progress, progress_from);
+        });
         return true;
     } catch (const JobCancelled&) {
         throw;

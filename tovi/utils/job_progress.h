@@ -29,17 +29,31 @@ public:
         return static_cast<int>(part * 100 / whole);
     }
 
-    void cancel() { cancelled_flag.store(true); }
-    bool cancelled() const { return cancelled_flag.load(); }
+    // Asks the work to stop. Refused, returning false, once the work has kept its result (see
+    // mark_committed): it then ends as done.
+    bool cancel()
+    {
+        State running = State::running;
+        return state.compare_exchange_strong(running, State::cancelled) ||
+               running == State::cancelled;
+    }
+    bool cancelled() const { return state.load() == State::cancelled; }
+    bool committed() const { return state.load() == State::committed; }
     // Throws JobCancelled once cancel() was called: the worker calls it between small steps.
     void check() const
     {
         if (cancelled())
             throw JobCancelled();
     }
+    // Called once the result is kept for good (the commit went through): the work ends as done
+    // from here on, whatever is asked. Before, a Cancel pressed after the commit was shown as
+    // taken while the snippets stayed.
+    void mark_committed() { state.store(State::committed); }
 
 private:
+    enum class State { running, cancelled, committed };
+
     std::atomic<std::uint64_t> total{0};
     std::atomic<std::uint64_t> done{0};
-    std::atomic<bool> cancelled_flag{false};
+    std::atomic<State> state{State::running};
 };

@@ -79,6 +79,9 @@ void SnippetIoRunner::poll()
         if (!progress_row->isVisible() && running.elapsed() >= show_after_ms)
             progress_row->show();
         progress_bar->setValue(job->progress().percent());
+        // Once its result is kept the work ends as done, whatever is pressed.
+        if (job->progress().committed())
+            btn_cancel->setEnabled(false);
         return;
     }
     poller.stop();
