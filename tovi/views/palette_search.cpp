@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <map>
 #include <span>
 
@@ -18,14 +17,6 @@ QString from_utf8(const std::optional<std::string_view>& value)
 {
     return value ? QString::fromUtf8(value->data(), static_cast<qsizetype>(value->size()))
                  : QString();
-}
-
-qint64 id_of(const std::optional<std::string_view>& value)
-{
-    qint64 id = 0;
-    if (value)
-        std::from_chars(value->data(), value->data() + value->size(), id);
-    return id;
 }
 
 // The first line of a text, for a dim context line.
@@ -340,47 +331,132 @@ PaletteSearch::PaletteSearch() : items(built_in_items()), positions(positions_of
 {
 }
 
-void PaletteSearch::load(Session& session)
+namespace {
+
+// Where the records of one kind come from, and how a row of them becomes an item.
+struct RecordSource {
+    PaletteKind kind;
+    const char* table;
+    const char* columns; // after the id
+    int count;           // of those columns
+    PaletteItem (*make)(qint64 id, const std::array<QString, 4>& values);
+};
+
+const std::array<RecordSource, 5>& record_sources()
+{
+    static const std::array<RecordSource, 5> sources{{
+        {PaletteKind::tutorial, "language_tutorials", "language, topic", 2,
+         [](qint64 id, const std::array<QString, 4>& v) {
+             return make_item(PaletteKind::tutorial, id, v[0] + QLatin1Char(' ') + v[1], v[0],
+                              {v[0], v[1]});
+         }},
+        {PaletteKind::query, "query_snippets", "description, category, function_type, code_example",
+         4,
+         [](qint64 id, const std::array<QString, 4>& v) {
+             const QString title = v[0].trimmed().isEmpty() ? first_line(v[3]) : v[0];
+             return make_item(PaletteKind::query, id, title, v[1], {v[1], v[2]});
+         }},
+        {PaletteKind::term, "glossary_terms", "term, definition", 2,
+         [](qint64 id, const std::array<QString, 4>& v) {
+             return make_item(PaletteKind::term, id, v[0], first_line(v[1].left(200)), {});
+         }},
+        {PaletteKind::my_snippet, "user_snippets", "title, language", 2,
+         [](qint64 id, const std::array<QString, 4>& v) {
+             return make_item(PaletteKind::my_snippet, id, v[0], v[1], {v[1]});
+         }},
+        {PaletteKind::snippet, "snippets", "title, language, tags", 3,
+         [](qint64 id, const std::array<QString, 4>& v) {
+             return make_item(PaletteKind::snippet, id, v[0], v[1], {v[1], v[2]});
+         }},
+    }};
+    return sources;
+}
+
+// The definition is read only as far as the dim line shows it.
+std::string selected_columns(const RecordSource& source)
+{
+    return source.kind == PaletteKind::term ? "term, substr(definition, 1, 200)" : source.columns;
+}
+
+PaletteItem item_of(const RecordSource& source, const Statement& statement)
+{
+    std::array<QString, 4> values;
+    for (int k = 0; k < source.count; ++k)
+        values[static_cast<size_t>(k)] = from_utf8(statement.column_utf8(k + 1));
+    return source.make(statement.column_int(0), values);
+}
+
+} // namespace
+
+std::vector<std::string> palette_record_tables()
+{
+    std::vector<std::string> tables;
+    for (const RecordSource& source : record_sources())
+        tables.emplace_back(source.table);
+    return tables;
+}
+
+std::vector<PaletteItem> PaletteSearch::read_items(Connection& database,
+                                                   const std::atomic<bool>* stop)
 {
     std::vector<PaletteItem> read = built_in_items();
-    session.each_row_utf8<LanguageTutorial>(
-        std::array{"id", "language", "topic"}, [&](const auto& row) {
-            const QString language = from_utf8(row[1]);
-            const QString topic = from_utf8(row[2]);
-            read.push_back(make_item(PaletteKind::tutorial, id_of(row[0]),
-                                     language + QLatin1Char(' ') + topic, language,
-                                     {language, topic}));
-        });
-    session.each_row_utf8<QuerySnippet>(
-        std::array{"id", "description", "category", "function_type", "code_example"},
-        [&](const auto& row) {
-            QString title = from_utf8(row[1]);
-            if (title.trimmed().isEmpty())
-                title = first_line(from_utf8(row[4]));
-            const QString category = from_utf8(row[2]);
-            read.push_back(make_item(PaletteKind::query, id_of(row[0]), title, category,
-                                     {category, from_utf8(row[3])}));
-        });
-    session.each_row_utf8<GlossaryTerm>(
-        std::array{"id", "term", "definition"}, [&](const auto& row) {
-            read.push_back(make_item(PaletteKind::term, id_of(row[0]), from_utf8(row[1]),
-                                     first_line(from_utf8(row[2]).left(200)), {}));
-        });
-    session.each_row_utf8<UserSnippet>(std::array{"id", "title", "language"}, [&](const auto& row) {
-        const QString language = from_utf8(row[2]);
-        read.push_back(make_item(PaletteKind::my_snippet, id_of(row[0]), from_utf8(row[1]),
-                                 language, {language}));
-    });
-    session.each_row_utf8<Snippet>(
-        std::array{"id", "title", "language", "tags"}, [&](const auto& row) {
-            const QString language = from_utf8(row[2]);
-            read.push_back(make_item(PaletteKind::snippet, id_of(row[0]), from_utf8(row[1]),
-                                     language, {language, from_utf8(row[3])}));
-        });
+    for (const RecordSource& source : record_sources()) {
+        Statement& statement =
+            database.statement("SELECT id, " + selected_columns(source) + " FROM " + source.table);
+        try {
+            while (statement.step()) {
+                if (stop && stop->load())
+                    throw DatabaseError("stopped");
+                read.push_back(item_of(source, statement));
+            }
+        } catch (...) {
+            statement.reset();
+            throw;
+        }
+        statement.reset();
+    }
+    return read;
+}
+
+void PaletteSearch::set_items(std::vector<PaletteItem> read)
+{
     auto read_positions = positions_of(read);
     items = std::move(read);
     positions = std::move(read_positions);
     was_loaded = true;
+}
+
+void PaletteSearch::load(Session& session)
+{
+    set_items(read_items(session.database()));
+}
+
+void PaletteSearch::update_rows(Connection& database,
+                                const std::vector<std::pair<size_t, qint64>>& rows)
+{
+    for (const auto& [table, id] : rows) {
+        const RecordSource& source = record_sources().at(table);
+        Statement& statement = database.statement("SELECT id, " + selected_columns(source) +
+                                                  " FROM " + source.table + " WHERE id = ?");
+        statement.bind(1, id);
+        std::optional<PaletteItem> item;
+        if (statement.step())
+            item = item_of(source, statement);
+        statement.reset();
+        QHash<qint64, size_t>& of_kind = positions[static_cast<size_t>(source.kind)];
+        const auto at = of_kind.constFind(id);
+        if (item && at != of_kind.constEnd()) {
+            items[*at] = std::move(*item);
+        } else if (item) {
+            of_kind.insert(id, items.size());
+            items.push_back(std::move(*item));
+        } else if (at != of_kind.constEnd()) {
+            // Left in place, so no other item moves; with no title or letters it matches
+            // nothing, and no key finds it.
+            items[*at] = PaletteItem{source.kind, id, {}, {}, {}, {}};
+            of_kind.erase(at);
+        }
+    }
 }
 
 bool PaletteSearch::loaded() const
