@@ -75,6 +75,27 @@ PaletteKind kind_of(IndexedTable table)
     return PaletteKind::snippet;
 }
 
+// Where `needle` occurs in `text` from `from` on, or -1. Titles and the other short fields are a
+// few dozen characters: a plain loop finds a word in them sooner than a general search sets up.
+qsizetype find_short(const QString& text, const QString& needle, qsizetype from = 0)
+{
+    const qsizetype length = needle.size();
+    if (text.size() > 256 || length == 0)
+        return text.indexOf(needle, from);
+    const QChar* haystack = text.constData();
+    const QChar* wanted = needle.constData();
+    const QChar first = wanted[0];
+    for (qsizetype k = from; k + length <= text.size(); ++k)
+        if (haystack[k] == first && std::equal(wanted + 1, wanted + length, haystack + k + 1))
+            return k;
+    return -1;
+}
+
+bool holds(const QString& text, const QString& needle)
+{
+    return find_short(text, needle) >= 0;
+}
+
 bool starts_word(const QString& text, qsizetype position)
 {
     return position == 0 || !text.at(position - 1).isLetterOrNumber();
@@ -83,7 +104,7 @@ bool starts_word(const QString& text, qsizetype position)
 // The word start where `word` occurs in `text`, or -1.
 qsizetype word_start_of(const QString& text, const QString& word)
 {
-    for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1))
+    for (qsizetype at = find_short(text, word); at >= 0; at = find_short(text, word, at + 1))
         if (starts_word(text, at))
             return at;
     return -1;
@@ -102,14 +123,16 @@ std::optional<TitleMatch> subsequence(const QString& text, const QString& letter
 {
     if (letters.isEmpty())
         return std::nullopt;
+    const QChar* characters = text.constData();
     qsizetype at = 0;
-    qsizetype last = -1;
     for (const QChar letter : letters) {
-        last = text.indexOf(letter, at);
-        if (last < 0)
+        while (at < text.size() && characters[at] != letter)
+            ++at;
+        if (at == text.size())
             return std::nullopt;
-        at = last + 1;
+        ++at;
     }
+    const qsizetype last = at - 1;
     // Back from the end, so the run starts as late as it can: the tightest run ending there.
     QVarLengthArray<int, 64> matched(letters.size());
     qsizetype position = last;
@@ -282,7 +305,7 @@ TitleMatch match_title(const QString& folded_title, const QString& folded_query,
         return match;
     }
     for (const QString& word : words)
-        if (!folded_title.contains(word))
+        if (!holds(folded_title, word))
             return subsequence(folded_title, letters, with_positions).value_or(match);
     bool every_word_starts = true;
     for (const QString& word : words)
@@ -295,7 +318,7 @@ TitleMatch match_title(const QString& folded_title, const QString& folded_query,
         for (const QString& word : words)
             append_range(match.matched,
                          every_word_starts ? word_start_of(folded_title, word)
-                                           : folded_title.indexOf(word),
+                                           : find_short(folded_title, word),
                          word.size());
     return match;
 }
@@ -511,7 +534,8 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
                 listed[*index] = true;
                 result.rows.push_back(row_of(*index, {}, std::nullopt));
             }
-        for (size_t k = 0; k < items.size(); ++k)
+        // The pages, tools and actions come first, before the records.
+        for (size_t k = 0; k < items.size() && items[k].kind <= PaletteKind::action; ++k)
             if (items[k].kind == PaletteKind::page && !listed[k])
                 result.rows.push_back(row_of(k, {}, std::nullopt));
         return result;
@@ -525,9 +549,15 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
 
     std::vector<Candidate> candidates;
     // Records that hold some words in their short fields but not all: the rest may be in the
-    // long texts. Keyed by table and by which words are missing.
-    std::map<std::pair<IndexedTable, QString>, std::vector<size_t>> partial;
+    // long texts. Keyed by table and by which words are missing, one bit each: a query of more
+    // than 64 words is looked for whole, in the short fields or in the long texts.
+    std::map<std::pair<IndexedTable, quint64>, std::vector<size_t>> partial;
     constexpr size_t partial_limit = 100; // per table and set of missing words
+    const bool split_words = words.size() <= 64;
+    quint64 body_words = 0;
+    for (qsizetype w = 0; w < words.size() && split_words; ++w)
+        if (word_searches_bodies(words[w]))
+            body_words |= quint64(1) << w;
     std::vector<bool> found_items(items.size());
     for (size_t k = 0; k < items.size(); ++k) {
         const PaletteItem& item = items[k];
@@ -539,20 +569,19 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
             rank = rank_of(title.tier);
         } else {
             qsizetype found = 0;
-            for (qsizetype w = 0; w < words.size(); ++w)
+            quint64 missing = 0;
+            for (qsizetype w = 0; w < words.size(); ++w) {
                 if ((item.all_letters & word_letters[w]) == word_letters[w] &&
-                    (item.folded_fields.contains(words[w]) || item.folded_title.contains(words[w])))
+                    (holds(item.folded_fields, words[w]) || holds(item.folded_title, words[w])))
                     ++found;
+                else if (split_words)
+                    missing |= quint64(1) << w;
+            }
             if (found == words.size()) {
                 rank = fields_rank;
-            } else if (found > 0) {
-                QStringList missing;
-                for (const QString& word : words)
-                    if (!item.folded_fields.contains(word) && !item.folded_title.contains(word))
-                        missing << word;
-                const std::optional<IndexedTable> table = table_of(item.kind);
-                if (table && std::all_of(missing.cbegin(), missing.cend(), word_searches_bodies)) {
-                    std::vector<size_t>& waiting = partial[{*table, missing.join(' ')}];
+            } else if (found > 0 && split_words && (missing & body_words) == missing) {
+                if (const std::optional<IndexedTable> table = table_of(item.kind)) {
+                    std::vector<size_t>& waiting = partial[{*table, missing}];
                     if (waiting.size() < partial_limit)
                         waiting.push_back(k);
                 }
@@ -603,8 +632,11 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
                 std::vector<qint64> ids;
                 for (const size_t index : waiting)
                     ids.push_back(items[index].key);
-                add_hits(where.first,
-                         body_matches_among(*database, where.first, where.second.split(' '), ids));
+                QStringList missing;
+                for (qsizetype w = 0; w < words.size(); ++w)
+                    if (where.second & (quint64(1) << w))
+                        missing << words[w];
+                add_hits(where.first, body_matches_among(*database, where.first, missing, ids));
             }
         } catch (const DatabaseError& error) {
             result.problem = QString::fromUtf8(error.what());
