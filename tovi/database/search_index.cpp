@@ -151,14 +151,20 @@ void drop_triggers(Connection& connection, const IndexShape& shape)
         execute(connection, std::string("DROP TRIGGER IF EXISTS ") + shape.index + suffix);
 }
 
-void drop_index(Connection& connection, const IndexShape& shape)
+// Drops what `schema` holds of the index.
+void drop_index(Connection& connection, const Schema& schema, const IndexShape& shape)
 {
     const std::string index = shape.index;
-    drop_triggers(connection, shape);
-    execute(connection, "DROP TABLE IF EXISTS " + index);
-    // What FTS5 could not drop with a table it no longer recognises.
-    for (const char* suffix : shadow_suffixes)
-        execute(connection, "DROP TABLE IF EXISTS " + index + suffix);
+    for (const char* suffix : trigger_suffixes)
+        if (schema.contains(index + suffix))
+            execute(connection, "DROP TRIGGER " + index + suffix);
+    if (schema.contains(index)) {
+        execute(connection, "DROP TABLE " + index); // FTS5 drops its own tables with it
+        return;
+    }
+    for (const char* suffix : shadow_suffixes) // left without the index they belonged to
+        if (schema.contains(index + suffix))
+            execute(connection, "DROP TABLE " + index + suffix);
 }
 
 void create_index(Connection& connection, const IndexShape& shape, bool building)
@@ -201,6 +207,25 @@ template <typename Work> void in_write_transaction(Connection& connection, Work 
         }
         throw;
     }
+}
+
+// How many rows the table holds, counted up to `limit`.
+qint64 rows_up_to(Connection& connection, const IndexShape& shape, qint64 limit)
+{
+    Statement& statement = connection.statement(
+        std::string("SELECT count(*) FROM (SELECT 1 FROM ") + shape.table + " LIMIT ?)");
+    statement.bind(1, limit);
+    statement.step();
+    const qint64 rows = statement.column_int(0);
+    statement.reset();
+    return rows;
+}
+
+// Fills an empty index from every row of its table.
+void fill_index(Connection& connection, const IndexShape& shape)
+{
+    const std::string index = shape.index;
+    execute(connection, "INSERT INTO " + index + "(" + index + ") VALUES ('rebuild')");
 }
 
 // Adds to the index the rows of its table that it does not hold yet, of the next `budget` rows
@@ -332,7 +357,7 @@ bool prepare_search_index(Connection& connection)
                 to_build = true;
             } else if (table_is_empty(connection, shape)) {
                 try {
-                    drop_index(connection, shape);
+                    drop_index(connection, now, shape);
                     create_index(connection, shape, false);
                 } catch (const DatabaseError&) {
                     to_build = true; // the builder says why; the triggers are gone already
@@ -387,6 +412,7 @@ void build_search_index(Connection& connection, const std::atomic<bool>* stop,
     while (!(stop && stop->load())) {
         bool finished = false;
         in_write_transaction(connection, [&] {
+            qint64 budget = rows_per_transaction;
             if (!started) {
                 started = true;
                 const Schema schema = read_schema(connection);
@@ -396,14 +422,21 @@ void build_search_index(Connection& connection, const std::atomic<bool>* stop,
                     if (state == IndexState::whole)
                         continue;
                     if (state != IndexState::building) {
-                        drop_index(connection, shape);
-                        create_index(connection, shape, true);
+                        drop_index(connection, schema, shape);
+                        // A table that fits in this transaction is indexed in one go, which
+                        // FTS5 does several times faster than row by row.
+                        const qint64 rows = rows_up_to(connection, shape, budget + 1);
+                        create_index(connection, shape, rows > budget);
+                        if (rows <= budget) {
+                            fill_index(connection, shape);
+                            budget -= rows;
+                            continue;
+                        }
                     }
                     shapes.push_back(shape);
                     done_through.push_back(0);
                 }
             }
-            qint64 budget = rows_per_transaction;
             while (!shapes.empty() && budget > 0) {
                 const qint64 looked_at =
                     index_rows(connection, shapes.front(), done_through.front(), budget);
