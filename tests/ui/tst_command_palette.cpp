@@ -73,6 +73,7 @@ private slots:
     void faults_show_an_inline_line();
     void a_locked_file_still_finds_pages();
     void opens_at_once_while_the_records_are_read();
+    void says_indexing_and_finds_short_fields_meanwhile();
     void written_rows_are_found_without_reading_all_again();
     void saving_works_whatever_state_the_index_is_in_data();
     void saving_works_whatever_state_the_index_is_in();
@@ -380,10 +381,8 @@ void TestCommandPalette::faults_show_an_inline_line()
     ModalAnswerer answerer;
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
     type(query);
-    if (fault == "drop") { // built again off the GUI thread; the box says so meanwhile
-        QCOMPARE(palette()->palette_status->text(), "Indexing...");
-        QTRY_VERIFY(!palette()->busy());
-    }
+    if (fault == "drop")
+        QTRY_VERIFY(!palette()->busy()); // built again off the GUI thread
     QVERIFY2(palette()->palette_status->isHidden(), qPrintable(palette()->palette_status->text()));
     if (!found.isEmpty())
         QVERIFY(rows().contains(found));
@@ -444,6 +443,27 @@ void TestCommandPalette::opens_at_once_while_the_records_are_read()
     // The rows fill in once read, for the text the box holds then.
     QTRY_COMPARE(rows().value(0), "Quick sort");
     QVERIFY(palette()->palette_status->isHidden());
+}
+
+void TestCommandPalette::says_indexing_and_finds_short_fields_meanwhile()
+{
+    // Another program drops the index and then holds the write lock, so the building waits.
+    Connection other(database->database_path());
+    other.execute("DROP TABLE user_snippets_words");
+    other.execute("BEGIN IMMEDIATE");
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    type("quick");
+    QTRY_COMPARE(palette()->palette_status->text(), "Indexing...");
+    QVERIFY(palette()->palette_status->isVisible());
+    QCOMPARE(rows().value(0), "Quick sort");
+    QVERIFY(palette()->busy());
+
+    other.execute("ROLLBACK");
+    QTRY_VERIFY(!palette()->busy());
+    QVERIFY(palette()->palette_status->isHidden());
+    palette()->palette_input->clear();
+    type("quokka");
+    QCOMPARE(rows().value(0), "Quick sort"); // by its code, in the index built again
 }
 
 void TestCommandPalette::written_rows_are_found_without_reading_all_again()

@@ -111,6 +111,7 @@ CommandPalette::CommandPalette(QWidget* window) : QFrame(window)
             },
             [this](QString problem) {
                 QMetaObject::invokeMethod(this, guarded([this, problem] {
+                                              worker_running = false;
                                               indexing = false;
                                               index_problem = problem;
                                               run_search();
@@ -133,7 +134,7 @@ CommandPalette::~CommandPalette()
 
 bool CommandPalette::busy() const
 {
-    return loading || indexing;
+    return !search.loaded() || worker_running || indexing;
 }
 
 void CommandPalette::open()
@@ -176,9 +177,9 @@ void CommandPalette::refresh_items()
         ::Session session = db_manager->Session();
         session.set_lock_wait(keystroke_lock_wait_ms);
         Connection& database = session.database();
-        if (!loading && !search.loaded())
+        if (!worker_running && !search.loaded())
             load_records(database); // even while another program's lock keeps it waiting
-        else if (!loading && data_version(database) != read_at)
+        else if (!worker_running && data_version(database) != read_at)
             load_records(database);
         else if (!loading)
             catch_up(database);
@@ -199,6 +200,7 @@ void CommandPalette::load_records(Connection& database)
     }
     database.take_changed_rows();
     loading = true;
+    worker_running = true;
     loader->start();
 }
 
@@ -224,8 +226,7 @@ void CommandPalette::take_loaded(std::vector<PaletteItem> items, const QString& 
     loading = false;
     load_problem = problem;
     if (!problem.isEmpty()) {
-        indexing = false; // the loader ends here
-        read_at = -1;     // try again at the next open
+        read_at = -1; // try again at the next open
     } else {
         search.set_items(std::move(items));
         try {
@@ -253,7 +254,7 @@ void CommandPalette::run_search()
             // An index another program dropped or broke is built again off the GUI thread,
             // after the records are read again.
             indexing = true;
-            if (!loading)
+            if (!worker_running)
                 load_records(session.database());
         }
     } catch (const DatabaseError& error) {
@@ -335,9 +336,18 @@ void CommandPalette::place()
 bool CommandPalette::eventFilter(QObject* watched, QEvent* event)
 {
     QWidget* window = parentWidget();
-    if (watched == window && event->type() == QEvent::Show && !search.loaded() && !loading) {
-        // The records are read while the user looks at the window, not when the box opens.
-        QMetaObject::invokeMethod(this, guarded([this] { refresh_items(); }), Qt::QueuedConnection);
+    if (event->type() == QEvent::Paint && !load_requested) {
+        // The records are read while the user looks at the window, not when the box opens, and
+        // only once its first frame is painted, which they would slow down.
+        auto* painted = qobject_cast<QWidget*>(watched);
+        if (painted && painted->window() == window) {
+            load_requested = true;
+            QMetaObject::invokeMethod(this, guarded([this] {
+                                          if (!search.loaded() && !worker_running)
+                                              refresh_items();
+                                      }),
+                                      Qt::QueuedConnection);
+        }
         return false;
     }
     if (watched == window && event->type() == QEvent::Resize && isVisible()) {

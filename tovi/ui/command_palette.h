@@ -31,7 +31,8 @@ public:
     void run_search();
     // Opens the current row: remembers it as recent and hands it to the window.
     void activate_current();
-    // Whether the records are still being read or the word index built, off the GUI thread.
+    // Whether the records are not read yet, or being read again, or the word index is being
+    // built, off the GUI thread.
     bool busy() const;
 
     QLineEdit* palette_input;
@@ -63,10 +64,12 @@ private:
     std::vector<PaletteRow> rows;
     // The file's data version (changed by other connections) when the records were last read.
     qint64 read_at = -1;
-    QString load_problem;  // why the records could not be read again, when they could not
-    QString index_problem; // why the word index could not be built, when it could not
-    bool loading = false;
-    bool indexing = false;
+    QString load_problem;        // why the records could not be read again, when they could not
+    QString index_problem;       // why the word index could not be built, when it could not
+    bool load_requested = false; // by the window's first frame
+    bool loading = false;        // the records are being read
+    bool indexing = false;       // the word index is being built
+    bool worker_running = false; // until the loader says it has finished
     bool search_queued = false;
     QPointer<QWidget> focus_before;
     std::unique_ptr<PaletteLoader> loader;

@@ -21,19 +21,9 @@ PaletteLoader::~PaletteLoader()
 
 void PaletteLoader::start()
 {
-    if (busy.exchange(true))
-        return;
     if (thread.joinable())
-        thread.join(); // it has ended its work
-    thread = std::thread([this] {
-        run();
-        busy = false;
-    });
-}
-
-bool PaletteLoader::running() const
-{
-    return busy;
+        thread.join(); // it has called `finished`: at most its last instructions are left
+    thread = std::thread([this] { run(); });
 }
 
 void PaletteLoader::run()
@@ -46,6 +36,7 @@ void PaletteLoader::run()
         connection = own.get();
     } catch (const DatabaseError& error) {
         callbacks.loaded({}, QString::fromUtf8(error.what()));
+        callbacks.finished(QString());
         return;
     }
     const auto release = [&] {
@@ -54,24 +45,30 @@ void PaletteLoader::run()
     };
     try {
         std::vector<PaletteItem> items = PaletteSearch::read_items(*own, &stop);
-        if (stop)
-            return release();
+        if (stop) {
+            release();
+            return;
+        }
         callbacks.loaded(std::move(items), QString());
     } catch (const DatabaseError& error) {
-        if (!stop)
+        release();
+        if (!stop) {
             callbacks.loaded({}, QString::fromUtf8(error.what()));
-        return release();
+            callbacks.finished(QString());
+        }
+        return;
     }
     try {
         if (!search_index_whole(*own)) {
             callbacks.indexing();
             build_search_index(*own, &stop);
         }
+        release();
         if (!stop)
-            callbacks.indexed(QString());
+            callbacks.finished(QString());
     } catch (const DatabaseError& error) {
+        release();
         if (!stop)
-            callbacks.indexed(QString::fromUtf8(error.what()));
+            callbacks.finished(QString::fromUtf8(error.what()));
     }
-    release();
 }

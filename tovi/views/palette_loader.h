@@ -22,8 +22,9 @@ public:
         std::function<void(std::vector<PaletteItem> items, QString problem)> loaded;
         // The index is being built.
         std::function<void()> indexing;
-        // The index is whole again, or the failure that ended its building.
-        std::function<void(QString problem)> indexed;
+        // The work has ended: the index is whole, or the failure that ended its building (empty
+        // also when the items could not be read, and the index was not looked at).
+        std::function<void(QString problem)> finished;
     };
 
     PaletteLoader(QString database_path, Callbacks callbacks);
@@ -32,10 +33,9 @@ public:
     PaletteLoader(const PaletteLoader&) = delete;
     PaletteLoader& operator=(const PaletteLoader&) = delete;
 
-    // Reads the items and then, when it is not whole, builds the index. The work before must
-    // have ended.
+    // Reads the items and then, when it is not whole, builds the index. The work started before
+    // must have called `finished`.
     void start();
-    bool running() const;
 
 private:
     void run();
@@ -43,7 +43,6 @@ private:
     QString path;
     Callbacks callbacks;
     std::thread thread;
-    std::atomic<bool> busy{false};
     std::atomic<bool> stop{false};
     std::mutex connection_guard; // over `connection`, which stop() interrupts
     class Connection* connection = nullptr;
