@@ -157,11 +157,6 @@ qint64 Connection::last_insert_id() const
     return sqlite3_last_insert_rowid(db);
 }
 
-qint64 Connection::total_changes() const
-{
-    return sqlite3_total_changes64(db);
-}
-
 bool Connection::in_transaction() const
 {
     return sqlite3_get_autocommit(db) == 0;

@@ -69,8 +69,6 @@ public:
     Statement& statement(const std::string& sql);
     // The id SQLite gave the row that this connection inserted last.
     qint64 last_insert_id() const;
-    // Rows this connection has changed since it was opened.
-    qint64 total_changes() const;
     // Whether a transaction is open on this connection.
     bool in_transaction() const;
     // Makes the statement running now on this connection, from any thread, stop with an error.

@@ -210,7 +210,10 @@ void CommandPalette::catch_up(Connection& database)
         return; // a writer is midway; its rows are read once it has ended
     const Connection::ChangedRows changed = database.take_changed_rows();
     if (changed.overflowed) {
-        load_records(database);
+        if (worker_running)
+            read_at = -1; // read them all once the worker has finished with the index
+        else
+            load_records(database);
         return;
     }
     try {
