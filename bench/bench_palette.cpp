@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -89,6 +90,16 @@ Data& data()
     return made;
 }
 
+// Lets the box read the records off the GUI thread, as it does once the window is shown.
+void wait_until_loaded(CommandPalette& palette)
+{
+    while (palette.busy()) {
+        QApplication::processEvents();
+        QThread::msleep(1);
+    }
+    QApplication::processEvents();
+}
+
 void BM_Keystroke(benchmark::State& state, const QString& text)
 {
     data();
@@ -96,7 +107,7 @@ void BM_Keystroke(benchmark::State& state, const QString& text)
     window.show();
     CommandPalette& palette = *window.command_palette;
     palette.open();
-    QApplication::processEvents();
+    wait_until_loaded(palette);
     // Each keystroke changes the text: the last letter is typed, then typed again.
     const QString before = text.left(text.size() - 1);
     palette.palette_input->setText(before);
@@ -126,7 +137,8 @@ void BM_Open(benchmark::State& state)
     MainWindow window;
     window.show();
     CommandPalette& palette = *window.command_palette;
-    palette.open(); // the first open reads the records
+    palette.open();
+    wait_until_loaded(palette);
     palette.close_palette();
     for (auto _ : state) {
         const double begin = ThreadClock::now();
@@ -137,23 +149,30 @@ void BM_Open(benchmark::State& state)
     }
 }
 
-// The first open after start-up reads the short fields of every record.
+// Ctrl+K at once after start-up, while the records are still being read off the GUI thread
+// (the box opens and says so); and, on the wall clock, how long after the window is shown the
+// records are all there.
 void BM_FirstOpen(benchmark::State& state)
 {
     data();
+    double loaded = 0;
     for (auto _ : state) {
         MainWindow window;
+        const double shown = wall_now();
         window.show();
         QApplication::processEvents();
         const double begin = wall_now();
         window.command_palette->open();
         window.command_palette->repaint();
         state.SetIterationTime(wall_now() - begin);
+        wait_until_loaded(*window.command_palette);
+        loaded += wall_now() - shown;
     }
+    state.counters["loaded_ms"] = loaded * 1000 / static_cast<double>(state.iterations());
 }
 
-// The index of the shipped content, as the first start builds it; and the file's growth for
-// the index of the 100,000 snippets.
+// The index of the shipped content built from its rows, as for a file that has none; and the
+// file's growth for the index of the 100,000 snippets.
 void BM_ShippedIndex(benchmark::State& state)
 {
     QTemporaryDir home;
@@ -166,7 +185,7 @@ void BM_ShippedIndex(benchmark::State& state)
                                   "user_snippets", "snippets"})
             connection.execute((std::string("DROP TABLE IF EXISTS ") + table + "_words").c_str());
         const double begin = wall_now();
-        create_search_index(connection);
+        build_search_index(connection);
         state.SetIterationTime(wall_now() - begin);
     }
 }

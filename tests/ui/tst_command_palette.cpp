@@ -1,5 +1,6 @@
 #include "database/manager.h"
 #include "database/recent_items_store.h"
+#include "database/search_index.h"
 #include "support/modal_answerer.h"
 #include "support/test_support.h"
 #include "ui/command_palette.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -70,6 +72,11 @@ private slots:
     void faults_show_an_inline_line_data();
     void faults_show_an_inline_line();
     void a_locked_file_still_finds_pages();
+    void opens_at_once_while_the_records_are_read();
+    void says_indexing_and_finds_short_fields_meanwhile();
+    void written_rows_are_found_without_reading_all_again();
+    void saving_works_whatever_state_the_index_is_in_data();
+    void saving_works_whatever_state_the_index_is_in();
 
 private:
     CommandPalette* palette() const { return window->command_palette; }
@@ -111,6 +118,7 @@ void TestCommandPalette::init()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->activateWindow();
+    QTRY_VERIFY(!palette()->busy()); // the records are read once the window is shown
 }
 
 void TestCommandPalette::cleanup()
@@ -373,6 +381,8 @@ void TestCommandPalette::faults_show_an_inline_line()
     ModalAnswerer answerer;
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
     type(query);
+    if (fault == "drop")
+        QTRY_VERIFY(!palette()->busy()); // built again off the GUI thread
     QVERIFY2(palette()->palette_status->isHidden(), qPrintable(palette()->palette_status->text()));
     if (!found.isEmpty())
         QVERIFY(rows().contains(found));
@@ -406,6 +416,155 @@ void TestCommandPalette::a_locked_file_still_finds_pages()
     type("quick");
     QVERIFY(palette()->palette_status->isHidden());
     QCOMPARE(rows().front(), "Quick sort");
+}
+
+void TestCommandPalette::opens_at_once_while_the_records_are_read()
+{
+    window.reset();
+    window = std::make_unique<MainWindow>();
+    // Another program's lock keeps the records from being read until it is released.
+    Connection other(database->database_path());
+    other.execute("BEGIN EXCLUSIVE");
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(palette()->isVisible());
+    QVERIFY(palette()->busy());
+    QCOMPARE(palette()->palette_status->text(), "Loading...");
+    QVERIFY(palette()->palette_status->isVisible());
+    type("glos"); // the pages are there at once
+    QCOMPARE(rows().front(), "Glossary");
+    QCOMPARE(palette()->palette_status->text(), "Loading...");
+
+    other.execute("ROLLBACK");
+    palette()->palette_input->clear();
+    type("quick");
+    // The rows fill in once read, for the text the box holds then.
+    QTRY_COMPARE(rows().value(0), "Quick sort");
+    QVERIFY(palette()->palette_status->isHidden());
+}
+
+void TestCommandPalette::says_indexing_and_finds_short_fields_meanwhile()
+{
+    // Another program drops the index and then holds the write lock, so the building waits.
+    Connection other(database->database_path());
+    other.execute("DROP TABLE user_snippets_words");
+    other.execute("BEGIN IMMEDIATE");
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    type("quick");
+    QTRY_COMPARE(palette()->palette_status->text(), "Indexing...");
+    QVERIFY(palette()->palette_status->isVisible());
+    QCOMPARE(rows().value(0), "Quick sort");
+    QVERIFY(palette()->busy());
+
+    other.execute("ROLLBACK");
+    QTRY_VERIFY(!palette()->busy());
+    QVERIFY(palette()->palette_status->isHidden());
+    palette()->palette_input->clear();
+    type("quokka");
+    QCOMPARE(rows().value(0), "Quick sort"); // by its code, in the index built again
+}
+
+void TestCommandPalette::written_rows_are_found_without_reading_all_again()
+{
+    MySnippetsPage* page = window->my_snippets_page;
+    window->switch_page(8);
+    page->prepare_new_snippet();
+    page->title_input->setText("Merge sort");
+    page->code_editor->setPlainText("void merge_marker();");
+    ModalAnswerer answerer;
+    QTest::mouseClick(page->btn_save, Qt::LeftButton);
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(!palette()->busy()); // the one row saved is read again, on the spot
+    type("merge sort");
+    QCOMPARE(rows().value(0), "Merge sort");
+    QTest::keyClick(palette()->palette_input, Qt::Key_Escape);
+
+    { // renamed and deleted through the same connection the pages use
+        Session session = database->get_session();
+        std::optional<UserSnippet> snippet = session.get<UserSnippet>(1);
+        snippet->title = "Quicker sort";
+        session.update(*snippet);
+        session.remove(*session.get<UserSnippet>(2));
+        session.commit();
+    }
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(!palette()->busy());
+    palette()->palette_input->clear();
+    type("sort");
+    QCOMPARE(rows().mid(0, 2), QStringList({"Merge sort", "Quicker sort"}));
+    palette()->palette_input->clear();
+    type("binary search");
+    QVERIFY(!rows().contains("Binary search"));
+    QTest::keyClick(palette()->palette_input, Qt::Key_Escape);
+
+    // Another program's write: every record is read again, off the GUI thread.
+    Connection other(database->database_path());
+    other.execute("INSERT INTO user_snippets (title, code, created_at) "
+                  "VALUES ('Heap sort', 'heapify()', '2024-02-01')");
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    palette()->palette_input->clear();
+    type("heap sort");
+    QTRY_COMPARE(rows().value(0), "Heap sort");
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY(answerer.seen.front().contains("Success"));
+}
+
+void TestCommandPalette::saving_works_whatever_state_the_index_is_in_data()
+{
+    QTest::addColumn<QString>("breaking");
+    QTest::addColumn<bool>("mended"); // whether the index can be built again
+    QTest::newRow("index dropped, triggers left") << "DROP TABLE user_snippets_words" << true;
+    QTest::newRow("a table of the index dropped")
+        << "DROP TABLE user_snippets_words_docsize" << true;
+    QTest::newRow("triggers dropped") << "DROP TRIGGER user_snippets_words_inserted" << true;
+    QTest::newRow("another version's index")
+        << "DROP TABLE user_snippets_words; CREATE VIRTUAL TABLE user_snippets_words USING "
+           "fts5(code, content='user_snippets', content_rowid='id')"
+        << true;
+    // FTS5 cannot open, nor drop, an index without its data table.
+    QTest::newRow("the index's data dropped") << "DROP TABLE user_snippets_words_data" << false;
+}
+
+void TestCommandPalette::saving_works_whatever_state_the_index_is_in()
+{
+    QFETCH(QString, breaking);
+    QFETCH(bool, mended);
+    {
+        Connection other(database->database_path());
+        other.execute(breaking.toUtf8().constData());
+    }
+    MySnippetsPage* page = window->my_snippets_page;
+    window->switch_page(8);
+    page->prepare_new_snippet();
+    page->title_input->setText("Radix sort");
+    page->code_editor->setPlainText("int radix_marker = 10;");
+    {
+        ModalAnswerer answerer;
+        QTest::mouseClick(page->btn_save, Qt::LeftButton);
+        QCOMPARE(answerer.seen.size(), 1);
+        QVERIFY2(answerer.seen.front().contains("Success"), qPrintable(answerer.seen.front()));
+    }
+    {
+        Session session = database->get_session();
+        QCOMPARE(session.count<UserSnippet>(), qint64(3));
+    }
+
+    // The box finds it by its title at once, and by its code once the index is built again.
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    type(mended ? "radix_mark" : "radix sort");
+    QTRY_VERIFY(!palette()->busy());
+    QTRY_COMPARE(rows().value(0), "Radix sort");
+    Connection check(database->database_path());
+    if (!mended) {
+        QVERIFY(palette()->palette_status->text().startsWith("Search unavailable: "));
+        return;
+    }
+    QVERIFY(palette()->palette_status->isHidden());
+    QVERIFY(search_index_whole(check));
+    check.execute("INSERT INTO user_snippets_words(user_snippets_words, rank) "
+                  "VALUES ('integrity-check', 1)");
 }
 
 QTEST_MAIN(TestCommandPalette)

@@ -46,6 +46,10 @@ private slots:
     void query_syntax_is_searched_as_text();
     void index_follows_every_writer();
     void dropped_index_is_reported_and_rebuilt();
+    void index_is_built_a_few_rows_at_a_time();
+    void changed_rows_are_read_again_data();
+    void changed_rows_are_read_again();
+    void too_many_changed_rows_ask_for_a_full_read();
     void common_word_lists_a_bounded_number_of_rows();
 
 private:
@@ -336,11 +340,101 @@ void TestPaletteSearch::dropped_index_is_reported_and_rebuilt()
     QVERIFY(broken.problem.contains("user_snippets_words"));
     QVERIFY(titles(broken).contains("My Snippet: Quick sort")); // short fields still found
 
+    // A start leaves the building to the box's worker, and writing works meanwhile.
     database.reset();
     database = std::make_unique<DatabaseManager>();
+    {
+        Session session = database->get_session();
+        QVERIFY(!search_index_whole(session.database()));
+        session.add(UserSnippet{std::nullopt, "Heap sort", "C", "heapify(wallaby_marker);",
+                                std::nullopt, "2024-05-01T00:00:00"});
+        session.commit();
+        build_search_index(session.database());
+        QVERIFY(search_index_whole(session.database()));
+    }
     const PaletteResult mended = search("quokka");
     QCOMPARE(mended.problem, QString());
     QVERIFY(titles(mended).contains("My Snippet: Quick sort"));
+    QCOMPARE(titles(search("wallaby")), QStringList{"My Snippet: Heap sort"});
+}
+
+void TestPaletteSearch::index_is_built_a_few_rows_at_a_time()
+{
+    {
+        Connection other(database->database_path());
+        for (const char* index : {"language_tutorials_words", "query_snippets_words",
+                                  "glossary_terms_words", "user_snippets_words", "snippets_words"})
+            other.execute((std::string("DROP TABLE ") + index).c_str());
+    }
+    database.reset();
+    database = std::make_unique<DatabaseManager>();
+    {
+        Session session = database->get_session();
+        std::atomic<bool> stop{true};
+        build_search_index(session.database(), &stop); // stopped before its first transaction
+        QVERIFY(!search_index_whole(session.database()));
+        build_search_index(session.database(), nullptr, 1); // one row per transaction
+        QVERIFY(search_index_whole(session.database()));
+    }
+    QVERIFY(titles(search("borrowing")).contains("Tutorial: Rust Ownership"));
+    QVERIFY(titles(search("quokka")).contains("My Snippet: Quick sort"));
+    QVERIFY(titles(search("idempotent")).contains("Term: Idempotence"));
+    Connection check(database->database_path());
+    for (const char* index : {"language_tutorials_words", "query_snippets_words",
+                              "glossary_terms_words", "user_snippets_words", "snippets_words"})
+        check.execute((std::string("INSERT INTO ") + index + "(" + index +
+                       ", rank) VALUES ('integrity-check', 1)")
+                          .c_str());
+}
+
+void TestPaletteSearch::changed_rows_are_read_again_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("added") << "INSERT INTO user_snippets (title, language, code, created_at) "
+                              "VALUES ('Heap sort', 'Go', 'x', '2024')"
+                           << "heap" << QStringList{"My Snippet: Heap sort"};
+    QTest::newRow("renamed") << "UPDATE user_snippets SET title = 'Quicker sort' WHERE id = 2"
+                             << "sort" << QStringList{"My Snippet: Quicker sort"};
+    QTest::newRow("deleted") << "DELETE FROM user_snippets WHERE id = 2"
+                             << "sort" << QStringList{};
+    QTest::newRow("term renamed") << "UPDATE glossary_terms SET term = 'Purity' WHERE id = 1"
+                                  << "purity" << QStringList{"Term: Purity"};
+    QTest::newRow("rolled back") << "BEGIN; DELETE FROM user_snippets WHERE id = 2; ROLLBACK"
+                                 << "sort" << QStringList{"My Snippet: Quick sort"};
+}
+
+void TestPaletteSearch::changed_rows_are_read_again()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, query);
+    QFETCH(QStringList, found);
+    Session session = database->get_session();
+    Connection& connection = session.database();
+    connection.watch_rows(palette_record_tables(), 100);
+    PaletteSearch palette;
+    palette.load(session);
+    connection.execute(change.toUtf8().constData());
+    const Connection::ChangedRows changed = connection.take_changed_rows();
+    QVERIFY(!changed.overflowed);
+    palette.update_rows(connection, changed.rows);
+    QCOMPARE(titles(palette.search(query, {}, &connection)), found);
+    QVERIFY(connection.take_changed_rows().rows.empty());
+}
+
+void TestPaletteSearch::too_many_changed_rows_ask_for_a_full_read()
+{
+    Session session = database->get_session();
+    Connection& connection = session.database();
+    connection.watch_rows(palette_record_tables(), 3);
+    connection.execute("UPDATE user_snippets SET language = 'C'");
+    QVERIFY(!connection.take_changed_rows().overflowed);
+    connection.execute("INSERT INTO snippets (title, code) SELECT title, code FROM user_snippets; "
+                       "INSERT INTO snippets (title, code) SELECT title, code FROM user_snippets");
+    const Connection::ChangedRows changed = connection.take_changed_rows();
+    QVERIFY(changed.overflowed);
+    QVERIFY(changed.rows.empty());
 }
 
 void TestPaletteSearch::common_word_lists_a_bounded_number_of_rows()

@@ -193,9 +193,10 @@ std::unique_ptr<Connection> open_database(const QString& path)
             connection->execute(RecordTable<SnippetDraftRow>::create_sql);
         } catch (const DatabaseError&) {
         }
-        // Finding things is a convenience too: without the index the rest still works.
+        // Finding things is a convenience too: without the index the rest still works. An index
+        // that must be built from many rows is built later, off the GUI thread.
         try {
-            create_search_index(*connection);
+            prepare_search_index(*connection);
             create_recent_items(*connection);
         } catch (const DatabaseError& error) {
             print_error("Search index unavailable: " + QString::fromUtf8(error.what()));

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "database/sqlite.h"
+#include "utils/job_progress.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 // The full-text word index of the long texts (tutorial content, query code, definitions and
@@ -26,11 +28,13 @@ struct BodyHit {
     QString context;
 };
 
-// Indexes many new rows of one table at once, inside the write transaction that adds them. The
-// constructor drops the trigger that indexes each new row, if the index is there; finish() indexes
-// every row added since in a few statements and puts the trigger back, so anything outside the
-// transaction sees the index in step with the table. A transaction given up rolls both back.
-// Throws DatabaseError, and JobCancelled from finish() once the user cancelled.
+// Indexes many new rows of one table at once, inside the write transaction that adds them. When
+// the table's index is whole, the constructor drops the trigger that indexes each new row;
+// finish() indexes every row added since in a few statements and puts the trigger back as it
+// was, so anything outside the transaction sees the index in step with the table. A transaction
+// given up rolls both back. An index that is missing, broken or being built keeps its triggers
+// (if any), and its builder indexes the rows later. Throws DatabaseError, and JobCancelled from
+// finish() once the user cancelled.
 class BulkIndexing {
 public:
     BulkIndexing(Connection& connection, IndexedTable table);
@@ -43,10 +47,26 @@ private:
     qint64 last_id = 0;   // the highest id before the new rows
 };
 
-// Creates what is missing of the index. A table whose index or triggers are missing (a file of
-// an older version, or one another program changed) is indexed again from its rows, so the
-// index never disagrees with the table. Throws DatabaseError (a read-only file, for one).
-void create_search_index(Connection& connection);
+// Start-up's part: creates the index of each table that has none and holds no rows yet (a new
+// file: the triggers then index what is written), all in one transaction, and drops the triggers
+// of an index another program broke, so that writing to its table never fails. Returns whether
+// an index must still be built from its table's rows (build_search_index), which start-up leaves
+// to a worker: a table of 100,000 rows takes seconds. Throws DatabaseError (a read-only file).
+bool prepare_search_index(Connection& connection);
+// Whether every table's index is there, as this version writes it, and fully built.
+bool search_index_whole(Connection& connection);
+// Builds every index that is missing, out of date (another version's, or changed by another
+// program) or half built, from its table's rows: at most `rows_per_transaction` rows in each
+// transaction, so a writer never waits long for the lock, and the triggers index what is
+// written meanwhile. Stops between transactions once `stop` is set; a later call goes on where
+// it stopped. Throws DatabaseError.
+void build_search_index(Connection& connection, const std::atomic<bool>* stop = nullptr,
+                        qint64 rows_per_transaction = 5000);
+// Drops the triggers of an index that is not the one they were made for (its tables are gone, or
+// another program changed it), which could fail every write to their table; within the
+// connection's open transaction, if it has one. Returns whether there were
+// any: the index must then be built again. Throws DatabaseError.
+bool detach_broken_search_index(Connection& connection);
 
 // The FTS5 query that finds rows holding every word as the start of a word of the text; a word
 // typed with its punctuation matches the same words in sequence. Each word is passed as a

@@ -1,5 +1,7 @@
 #include "database/session.h"
 
+#include "database/search_index.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -39,6 +41,15 @@ void Session::begin_write()
         return;
     connection->execute("BEGIN IMMEDIATE");
     in_transaction = true;
+    // The triggers of an index another program dropped would fail every write: the user's
+    // snippet is stored, the index is built again later.
+    try {
+        detach_broken_search_index(*connection);
+    } catch (...) {
+        in_transaction = false;
+        roll_back(*connection);
+        throw;
+    }
 }
 
 void Session::set_lock_wait(int milliseconds)
@@ -69,9 +80,12 @@ void Session::commit()
     steps.swap(staged);
     if (steps.empty() && !in_transaction)
         return;
-    if (!std::exchange(in_transaction, false))
+    const bool begun = std::exchange(in_transaction, false);
+    if (!begun)
         connection->execute("BEGIN");
     try {
+        if (!begun) // as in begin_write()
+            detach_broken_search_index(*connection);
         for (const Step& step : steps)
             step(*connection);
         connection->execute("COMMIT");

@@ -100,10 +100,11 @@ std::optional<std::string_view> Statement::column_utf8(int index) const
     return std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, index)));
 }
 
-Connection::Connection(const QString& path)
+Connection::Connection(const QString& path, bool create)
 {
-    const int result = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int result =
+        sqlite3_open_v2(path.toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (result != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
         sqlite3_close(db);
@@ -171,7 +172,44 @@ qint64 Connection::last_insert_id() const
     return sqlite3_last_insert_rowid(db);
 }
 
-qint64 Connection::total_changes() const
+bool Connection::in_transaction() const
 {
-    return sqlite3_total_changes64(db);
+    return sqlite3_get_autocommit(db) == 0;
+}
+
+void Connection::interrupt()
+{
+    sqlite3_interrupt(db);
+}
+
+void Connection::watch_rows(std::vector<std::string> tables, size_t limit)
+{
+    watched = std::move(tables);
+    watch_limit = limit;
+    changed = {};
+    sqlite3_update_hook(
+        db,
+        [](void* self, int, const char*, const char* table, sqlite3_int64 id) {
+            auto& connection = *static_cast<Connection*>(self);
+            ChangedRows& rows = connection.changed;
+            if (rows.overflowed)
+                return;
+            for (size_t k = 0; k < connection.watched.size(); ++k) {
+                if (connection.watched[k] != table)
+                    continue;
+                if (rows.rows.size() >= connection.watch_limit) {
+                    rows.overflowed = true;
+                    rows.rows.clear();
+                } else {
+                    rows.rows.emplace_back(k, id);
+                }
+                return;
+            }
+        },
+        this);
+}
+
+Connection::ChangedRows Connection::take_changed_rows()
+{
+    return std::exchange(changed, {});
 }

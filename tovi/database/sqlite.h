@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -52,7 +54,8 @@ private:
 // The open database file, with a cache of prepared statements reused across sessions.
 class Connection {
 public:
-    explicit Connection(const QString& path);
+    // Opens the file at `path`, creating it unless `create` is false.
+    explicit Connection(const QString& path, bool create = true);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -71,10 +74,28 @@ public:
     Statement& statement(const std::string& sql);
     // The id SQLite gave the row that this connection inserted last.
     qint64 last_insert_id() const;
-    // Rows this connection has changed since it was opened.
-    qint64 total_changes() const;
+    // Whether a transaction is open on this connection.
+    bool in_transaction() const;
+    // Makes the statement running now on this connection, from any thread, stop with an error.
+    void interrupt();
+
+    // The rows of watched tables that statements on this connection inserted, updated or
+    // deleted, by the table's place in the watched list, in the order they changed. A row
+    // changed by a transaction that was rolled back is listed too: whoever reads it again finds
+    // it as it is.
+    struct ChangedRows {
+        std::vector<std::pair<size_t, qint64>> rows;
+        bool overflowed = false; // more than the limit changed: they were not kept
+    };
+    // From now on, keeps the rows of `tables` that change, at most `limit` of them until they
+    // are taken.
+    void watch_rows(std::vector<std::string> tables, size_t limit);
+    ChangedRows take_changed_rows();
 
 private:
     sqlite3* db = nullptr;
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache;
+    std::vector<std::string> watched;
+    size_t watch_limit = 0;
+    ChangedRows changed;
 };

@@ -1,6 +1,7 @@
 #include "ui/command_palette.h"
 
 #include "database/manager.h"
+#include "database/search_index.h"
 #include "ui/action_guard.h"
 #include "ui/palette_row_delegate.h"
 
@@ -12,20 +13,27 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 // A read made on a keystroke gives up on another process's lock this soon, so typing never
 // stalls behind a writer.
 constexpr int keystroke_lock_wait_ms = 100;
 
-std::pair<qint64, qint64> change_stamp(Connection& connection)
+// Changes when another connection, in this process or another, commits to the file.
+qint64 data_version(Connection& connection)
 {
     Statement& statement = connection.statement("PRAGMA data_version");
     statement.step();
     const qint64 version = statement.column_int(0);
     statement.reset();
-    return {version, connection.total_changes()};
+    return version;
 }
+
+// Beyond this many changed rows (an import), reading all records off the GUI thread is quicker
+// than reading the changed ones on it.
+constexpr size_t changed_rows_kept = 500;
 
 bool is_toggle_key(const QKeyEvent* key)
 {
@@ -82,10 +90,51 @@ CommandPalette::CommandPalette(QWidget* window) : QFrame(window)
                 activate_current();
             }));
 
+    loader = std::make_unique<PaletteLoader>(
+        db_manager->database_path(),
+        PaletteLoader::Callbacks{
+            [this](std::vector<PaletteItem> items, QString problem) {
+                auto read = std::make_shared<std::vector<PaletteItem>>(std::move(items));
+                QMetaObject::invokeMethod(this, guarded([this, read, problem] {
+                                              take_loaded(std::move(*read), problem);
+                                          }),
+                                          Qt::QueuedConnection);
+            },
+            [this] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        indexing = true;
+                        show_status(QString());
+                    },
+                    Qt::QueuedConnection);
+            },
+            [this](QString problem) {
+                QMetaObject::invokeMethod(this, guarded([this, problem] {
+                                              worker_running = false;
+                                              indexing = false;
+                                              index_problem = problem;
+                                              run_search();
+                                          }),
+                                          Qt::QueuedConnection);
+            }});
+    // The rows this program writes are read again one by one; see refresh_items().
+    db_manager->Session().database().watch_rows(palette_record_tables(), changed_rows_kept);
+
     hide();
     // One filter on the application sees Ctrl+K wherever the focus is (a line edit would take it
     // as "delete to the end of the line" otherwise), the box's keys and clicks outside it.
     qApp->installEventFilter(this);
+}
+
+CommandPalette::~CommandPalette()
+{
+    loader.reset(); // stops the thread before the members its results go to
+}
+
+bool CommandPalette::busy() const
+{
+    return !search.loaded() || worker_running || indexing;
 }
 
 void CommandPalette::open()
@@ -128,16 +177,70 @@ void CommandPalette::refresh_items()
         ::Session session = db_manager->Session();
         session.set_lock_wait(keystroke_lock_wait_ms);
         Connection& database = session.database();
-        const std::pair<qint64, qint64> stamp = change_stamp(database);
-        if (!search.loaded() || stamp != read_at) {
-            search.load(session);
-            read_at = change_stamp(database);
-        }
+        if (!worker_running && !search.loaded())
+            load_records(database); // even while another program's lock keeps it waiting
+        else if (!worker_running && data_version(database) != read_at)
+            load_records(database);
+        else if (!loading)
+            catch_up(database);
         recent = read_recent_items(database);
     } catch (const DatabaseError& error) {
         // Whatever was read before still serves; the line says why it may be stale.
         load_problem = QString::fromUtf8(error.what());
     }
+}
+
+void CommandPalette::load_records(Connection& database)
+{
+    // What changes from here on is either read by the loader or changes the data version.
+    try {
+        read_at = data_version(database);
+    } catch (const DatabaseError&) {
+        read_at = -1; // locked: the records are read again at the next open
+    }
+    database.take_changed_rows();
+    loading = true;
+    worker_running = true;
+    loader->start();
+}
+
+void CommandPalette::catch_up(Connection& database)
+{
+    if (database.in_transaction())
+        return; // a writer is midway; its rows are read once it has ended
+    const Connection::ChangedRows changed = database.take_changed_rows();
+    if (changed.overflowed) {
+        if (worker_running)
+            read_at = -1; // read them all once the worker has finished with the index
+        else
+            load_records(database);
+        return;
+    }
+    try {
+        search.update_rows(database, changed.rows);
+    } catch (const DatabaseError&) {
+        read_at = -1; // those rows are not known now: read them all at the next open
+        throw;
+    }
+}
+
+void CommandPalette::take_loaded(std::vector<PaletteItem> items, const QString& problem)
+{
+    loading = false;
+    load_problem = problem;
+    if (!problem.isEmpty()) {
+        read_at = -1; // try again at the next open
+    } else {
+        search.set_items(std::move(items));
+        try {
+            ::Session session = db_manager->Session();
+            session.set_lock_wait(keystroke_lock_wait_ms);
+            catch_up(session.database());
+        } catch (const DatabaseError& error) {
+            load_problem = QString::fromUtf8(error.what());
+        }
+    }
+    run_search();
 }
 
 void CommandPalette::run_search()
@@ -149,17 +252,19 @@ void CommandPalette::run_search()
         ::Session session = db_manager->Session();
         session.set_lock_wait(keystroke_lock_wait_ms);
         result = search.search(palette_input->text(), recent, &session.database());
-        if (!result.problem.isEmpty() && !index_repaired) {
-            // An index another program dropped or broke is built again once, then searched.
-            index_repaired = true;
-            create_search_index(session.database());
-            result = search.search(palette_input->text(), recent, &session.database());
+        if (!result.problem.isEmpty() && index_problem.isEmpty() &&
+            !search_index_whole(session.database())) {
+            // An index another program dropped or broke is built again off the GUI thread,
+            // after the records are read again.
+            indexing = true;
+            if (!worker_running)
+                load_records(session.database());
         }
     } catch (const DatabaseError& error) {
         result = search.search(palette_input->text(), recent, nullptr);
         result.problem = QString::fromUtf8(error.what());
     }
-    show_problem(result.problem.isEmpty() ? load_problem : result.problem);
+    show_status(result.problem);
 
     rows = std::move(result.rows);
     palette_results->setUpdatesEnabled(false);
@@ -176,17 +281,23 @@ void CommandPalette::run_search()
     palette_results->setUpdatesEnabled(true);
 }
 
-void CommandPalette::show_problem(const QString& problem)
+void CommandPalette::show_status(const QString& search_problem)
 {
-    if (problem.isEmpty()) {
-        palette_status->clear();
-        palette_status->hide();
-        return;
-    }
-    palette_status->setText(problem.startsWith(QLatin1String("Search unavailable: "))
-                                ? problem
-                                : QStringLiteral("Search unavailable: ") + problem);
-    palette_status->show();
+    QString status;
+    if (indexing)
+        status = QStringLiteral("Indexing...");
+    else if (loading && !search.loaded())
+        status = QStringLiteral("Loading...");
+    else
+        for (const QString& problem : {search_problem, load_problem, index_problem})
+            if (!problem.isEmpty()) {
+                status = problem.startsWith(QLatin1String("Search unavailable: "))
+                             ? problem
+                             : QStringLiteral("Search unavailable: ") + problem;
+                break;
+            }
+    palette_status->setText(status);
+    palette_status->setVisible(!status.isEmpty());
 }
 
 void CommandPalette::activate_current()
@@ -228,6 +339,20 @@ void CommandPalette::place()
 bool CommandPalette::eventFilter(QObject* watched, QEvent* event)
 {
     QWidget* window = parentWidget();
+    if (event->type() == QEvent::Paint && !load_requested) {
+        // The records are read while the user looks at the window, not when the box opens, and
+        // only once its first frame is painted, which they would slow down.
+        auto* painted = qobject_cast<QWidget*>(watched);
+        if (painted && painted->window() == window) {
+            load_requested = true;
+            QMetaObject::invokeMethod(this, guarded([this] {
+                                          if (!search.loaded() && !worker_running)
+                                              refresh_items();
+                                      }),
+                                      Qt::QueuedConnection);
+        }
+        return false;
+    }
     if (watched == window && event->type() == QEvent::Resize && isVisible()) {
         place();
         return false;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "views/palette_loader.h"
 #include "views/palette_search.h"
 
 #include <QFrame>
 #include <QPointer>
 
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -20,6 +22,7 @@ class CommandPalette : public QFrame {
 
 public:
     explicit CommandPalette(QWidget* window);
+    ~CommandPalette() override;
 
     void open();
     void close_palette();
@@ -28,6 +31,9 @@ public:
     void run_search();
     // Opens the current row: remembers it as recent and hands it to the window.
     void activate_current();
+    // Whether the records are not read yet, or being read again, or the word index is being
+    // built, off the GUI thread.
+    bool busy() const;
 
     QLineEdit* palette_input;
     QListWidget* palette_results;
@@ -40,20 +46,31 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Reads the short fields again when the file changed since they were read.
+    // Brings the records up to date: the rows this program changed since they were read are
+    // read again here; when another connection changed the file, all are read again off the
+    // GUI thread, and meanwhile the box finds what it held before.
     void refresh_items();
+    // Starts reading every record, off the GUI thread.
+    void load_records(Connection& database);
+    void take_loaded(std::vector<PaletteItem> items, const QString& problem);
+    // Reads again the rows changed since the records were read; all of them when too many.
+    void catch_up(Connection& database);
     void place();
     void move_current(int rows);
-    void show_problem(const QString& problem);
+    void show_status(const QString& search_problem);
 
     PaletteSearch search;
     std::vector<RecentItem> recent;
     std::vector<PaletteRow> rows;
-    // What the database looked like when the short fields were read: the file's data version
-    // (changed by other connections) and this connection's own changes.
-    std::pair<qint64, qint64> read_at{-1, -1};
-    QString load_problem; // why the records could not be read again, when they could not
-    bool index_repaired = false;
+    // The file's data version (changed by other connections) when the records were last read.
+    qint64 read_at = -1;
+    QString load_problem;        // why the records could not be read again, when they could not
+    QString index_problem;       // why the word index could not be built, when it could not
+    bool load_requested = false; // by the window's first frame
+    bool loading = false;        // the records are being read
+    bool indexing = false;       // the word index is being built
+    bool worker_running = false; // until the loader says it has finished
     bool search_queued = false;
     QPointer<QWidget> focus_before;
+    std::unique_ptr<PaletteLoader> loader;
 };

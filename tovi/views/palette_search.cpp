@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <map>
 #include <span>
 
@@ -18,14 +17,6 @@ QString from_utf8(const std::optional<std::string_view>& value)
 {
     return value ? QString::fromUtf8(value->data(), static_cast<qsizetype>(value->size()))
                  : QString();
-}
-
-qint64 id_of(const std::optional<std::string_view>& value)
-{
-    qint64 id = 0;
-    if (value)
-        std::from_chars(value->data(), value->data() + value->size(), id);
-    return id;
 }
 
 // The first line of a text, for a dim context line.
@@ -84,6 +75,27 @@ PaletteKind kind_of(IndexedTable table)
     return PaletteKind::snippet;
 }
 
+// Where `needle` occurs in `text` from `from` on, or -1. Titles and the other short fields are a
+// few dozen characters: a plain loop finds a word in them sooner than a general search sets up.
+qsizetype find_short(const QString& text, const QString& needle, qsizetype from = 0)
+{
+    const qsizetype length = needle.size();
+    if (text.size() > 256 || length == 0)
+        return text.indexOf(needle, from);
+    const QChar* haystack = text.constData();
+    const QChar* wanted = needle.constData();
+    const QChar first = wanted[0];
+    for (qsizetype k = from; k + length <= text.size(); ++k)
+        if (haystack[k] == first && std::equal(wanted + 1, wanted + length, haystack + k + 1))
+            return k;
+    return -1;
+}
+
+bool holds(const QString& text, const QString& needle)
+{
+    return find_short(text, needle) >= 0;
+}
+
 bool starts_word(const QString& text, qsizetype position)
 {
     return position == 0 || !text.at(position - 1).isLetterOrNumber();
@@ -92,7 +104,7 @@ bool starts_word(const QString& text, qsizetype position)
 // The word start where `word` occurs in `text`, or -1.
 qsizetype word_start_of(const QString& text, const QString& word)
 {
-    for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1))
+    for (qsizetype at = find_short(text, word); at >= 0; at = find_short(text, word, at + 1))
         if (starts_word(text, at))
             return at;
     return -1;
@@ -111,14 +123,16 @@ std::optional<TitleMatch> subsequence(const QString& text, const QString& letter
 {
     if (letters.isEmpty())
         return std::nullopt;
+    const QChar* characters = text.constData();
     qsizetype at = 0;
-    qsizetype last = -1;
     for (const QChar letter : letters) {
-        last = text.indexOf(letter, at);
-        if (last < 0)
+        while (at < text.size() && characters[at] != letter)
+            ++at;
+        if (at == text.size())
             return std::nullopt;
-        at = last + 1;
+        ++at;
     }
+    const qsizetype last = at - 1;
     // Back from the end, so the run starts as late as it can: the tightest run ending there.
     QVarLengthArray<int, 64> matched(letters.size());
     qsizetype position = last;
@@ -291,7 +305,7 @@ TitleMatch match_title(const QString& folded_title, const QString& folded_query,
         return match;
     }
     for (const QString& word : words)
-        if (!folded_title.contains(word))
+        if (!holds(folded_title, word))
             return subsequence(folded_title, letters, with_positions).value_or(match);
     bool every_word_starts = true;
     for (const QString& word : words)
@@ -304,7 +318,7 @@ TitleMatch match_title(const QString& folded_title, const QString& folded_query,
         for (const QString& word : words)
             append_range(match.matched,
                          every_word_starts ? word_start_of(folded_title, word)
-                                           : folded_title.indexOf(word),
+                                           : find_short(folded_title, word),
                          word.size());
     return match;
 }
@@ -340,47 +354,132 @@ PaletteSearch::PaletteSearch() : items(built_in_items()), positions(positions_of
 {
 }
 
-void PaletteSearch::load(Session& session)
+namespace {
+
+// Where the records of one kind come from, and how a row of them becomes an item.
+struct RecordSource {
+    PaletteKind kind;
+    const char* table;
+    const char* columns; // after the id
+    int count;           // of those columns
+    PaletteItem (*make)(qint64 id, const std::array<QString, 4>& values);
+};
+
+const std::array<RecordSource, 5>& record_sources()
+{
+    static const std::array<RecordSource, 5> sources{{
+        {PaletteKind::tutorial, "language_tutorials", "language, topic", 2,
+         [](qint64 id, const std::array<QString, 4>& v) {
+             return make_item(PaletteKind::tutorial, id, v[0] + QLatin1Char(' ') + v[1], v[0],
+                              {v[0], v[1]});
+         }},
+        {PaletteKind::query, "query_snippets", "description, category, function_type, code_example",
+         4,
+         [](qint64 id, const std::array<QString, 4>& v) {
+             const QString title = v[0].trimmed().isEmpty() ? first_line(v[3]) : v[0];
+             return make_item(PaletteKind::query, id, title, v[1], {v[1], v[2]});
+         }},
+        {PaletteKind::term, "glossary_terms", "term, definition", 2,
+         [](qint64 id, const std::array<QString, 4>& v) {
+             return make_item(PaletteKind::term, id, v[0], first_line(v[1].left(200)), {});
+         }},
+        {PaletteKind::my_snippet, "user_snippets", "title, language", 2,
+         [](qint64 id, const std::array<QString, 4>& v) {
+             return make_item(PaletteKind::my_snippet, id, v[0], v[1], {v[1]});
+         }},
+        {PaletteKind::snippet, "snippets", "title, language, tags", 3,
+         [](qint64 id, const std::array<QString, 4>& v) {
+             return make_item(PaletteKind::snippet, id, v[0], v[1], {v[1], v[2]});
+         }},
+    }};
+    return sources;
+}
+
+// The definition is read only as far as the dim line shows it.
+std::string selected_columns(const RecordSource& source)
+{
+    return source.kind == PaletteKind::term ? "term, substr(definition, 1, 200)" : source.columns;
+}
+
+PaletteItem item_of(const RecordSource& source, const Statement& statement)
+{
+    std::array<QString, 4> values;
+    for (int k = 0; k < source.count; ++k)
+        values[static_cast<size_t>(k)] = from_utf8(statement.column_utf8(k + 1));
+    return source.make(statement.column_int(0), values);
+}
+
+} // namespace
+
+std::vector<std::string> palette_record_tables()
+{
+    std::vector<std::string> tables;
+    for (const RecordSource& source : record_sources())
+        tables.emplace_back(source.table);
+    return tables;
+}
+
+std::vector<PaletteItem> PaletteSearch::read_items(Connection& database,
+                                                   const std::atomic<bool>* stop)
 {
     std::vector<PaletteItem> read = built_in_items();
-    session.each_row_utf8<LanguageTutorial>(
-        std::array{"id", "language", "topic"}, [&](const auto& row) {
-            const QString language = from_utf8(row[1]);
-            const QString topic = from_utf8(row[2]);
-            read.push_back(make_item(PaletteKind::tutorial, id_of(row[0]),
-                                     language + QLatin1Char(' ') + topic, language,
-                                     {language, topic}));
-        });
-    session.each_row_utf8<QuerySnippet>(
-        std::array{"id", "description", "category", "function_type", "code_example"},
-        [&](const auto& row) {
-            QString title = from_utf8(row[1]);
-            if (title.trimmed().isEmpty())
-                title = first_line(from_utf8(row[4]));
-            const QString category = from_utf8(row[2]);
-            read.push_back(make_item(PaletteKind::query, id_of(row[0]), title, category,
-                                     {category, from_utf8(row[3])}));
-        });
-    session.each_row_utf8<GlossaryTerm>(
-        std::array{"id", "term", "definition"}, [&](const auto& row) {
-            read.push_back(make_item(PaletteKind::term, id_of(row[0]), from_utf8(row[1]),
-                                     first_line(from_utf8(row[2]).left(200)), {}));
-        });
-    session.each_row_utf8<UserSnippet>(std::array{"id", "title", "language"}, [&](const auto& row) {
-        const QString language = from_utf8(row[2]);
-        read.push_back(make_item(PaletteKind::my_snippet, id_of(row[0]), from_utf8(row[1]),
-                                 language, {language}));
-    });
-    session.each_row_utf8<Snippet>(
-        std::array{"id", "title", "language", "tags"}, [&](const auto& row) {
-            const QString language = from_utf8(row[2]);
-            read.push_back(make_item(PaletteKind::snippet, id_of(row[0]), from_utf8(row[1]),
-                                     language, {language, from_utf8(row[3])}));
-        });
+    for (const RecordSource& source : record_sources()) {
+        Statement& statement =
+            database.statement("SELECT id, " + selected_columns(source) + " FROM " + source.table);
+        try {
+            while (statement.step()) {
+                if (stop && stop->load())
+                    throw DatabaseError("stopped");
+                read.push_back(item_of(source, statement));
+            }
+        } catch (...) {
+            statement.reset();
+            throw;
+        }
+        statement.reset();
+    }
+    return read;
+}
+
+void PaletteSearch::set_items(std::vector<PaletteItem> read)
+{
     auto read_positions = positions_of(read);
     items = std::move(read);
     positions = std::move(read_positions);
     was_loaded = true;
+}
+
+void PaletteSearch::load(Session& session)
+{
+    set_items(read_items(session.database()));
+}
+
+void PaletteSearch::update_rows(Connection& database,
+                                const std::vector<std::pair<size_t, qint64>>& rows)
+{
+    for (const auto& [table, id] : rows) {
+        const RecordSource& source = record_sources().at(table);
+        Statement& statement = database.statement("SELECT id, " + selected_columns(source) +
+                                                  " FROM " + source.table + " WHERE id = ?");
+        statement.bind(1, id);
+        std::optional<PaletteItem> item;
+        if (statement.step())
+            item = item_of(source, statement);
+        statement.reset();
+        QHash<qint64, size_t>& of_kind = positions[static_cast<size_t>(source.kind)];
+        const auto at = of_kind.constFind(id);
+        if (item && at != of_kind.constEnd()) {
+            items[*at] = std::move(*item);
+        } else if (item) {
+            of_kind.insert(id, items.size());
+            items.push_back(std::move(*item));
+        } else if (at != of_kind.constEnd()) {
+            // Left in place, so no other item moves; with no title or letters it matches
+            // nothing, and no key finds it.
+            items[*at] = PaletteItem{source.kind, id, {}, {}, {}, {}};
+            of_kind.erase(at);
+        }
+    }
 }
 
 bool PaletteSearch::loaded() const
@@ -435,7 +534,8 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
                 listed[*index] = true;
                 result.rows.push_back(row_of(*index, {}, std::nullopt));
             }
-        for (size_t k = 0; k < items.size(); ++k)
+        // The pages, tools and actions come first, before the records.
+        for (size_t k = 0; k < items.size() && items[k].kind <= PaletteKind::action; ++k)
             if (items[k].kind == PaletteKind::page && !listed[k])
                 result.rows.push_back(row_of(k, {}, std::nullopt));
         return result;
@@ -449,9 +549,15 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
 
     std::vector<Candidate> candidates;
     // Records that hold some words in their short fields but not all: the rest may be in the
-    // long texts. Keyed by table and by which words are missing.
-    std::map<std::pair<IndexedTable, QString>, std::vector<size_t>> partial;
+    // long texts. Keyed by table and by which words are missing, one bit each: a query of more
+    // than 64 words is looked for whole, in the short fields or in the long texts.
+    std::map<std::pair<IndexedTable, quint64>, std::vector<size_t>> partial;
     constexpr size_t partial_limit = 100; // per table and set of missing words
+    const bool split_words = words.size() <= 64;
+    quint64 body_words = 0;
+    for (qsizetype w = 0; w < words.size() && split_words; ++w)
+        if (word_searches_bodies(words[w]))
+            body_words |= quint64(1) << w;
     std::vector<bool> found_items(items.size());
     for (size_t k = 0; k < items.size(); ++k) {
         const PaletteItem& item = items[k];
@@ -463,20 +569,19 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
             rank = rank_of(title.tier);
         } else {
             qsizetype found = 0;
-            for (qsizetype w = 0; w < words.size(); ++w)
+            quint64 missing = 0;
+            for (qsizetype w = 0; w < words.size(); ++w) {
                 if ((item.all_letters & word_letters[w]) == word_letters[w] &&
-                    (item.folded_fields.contains(words[w]) || item.folded_title.contains(words[w])))
+                    (holds(item.folded_fields, words[w]) || holds(item.folded_title, words[w])))
                     ++found;
+                else if (split_words)
+                    missing |= quint64(1) << w;
+            }
             if (found == words.size()) {
                 rank = fields_rank;
-            } else if (found > 0) {
-                QStringList missing;
-                for (const QString& word : words)
-                    if (!item.folded_fields.contains(word) && !item.folded_title.contains(word))
-                        missing << word;
-                const std::optional<IndexedTable> table = table_of(item.kind);
-                if (table && std::all_of(missing.cbegin(), missing.cend(), word_searches_bodies)) {
-                    std::vector<size_t>& waiting = partial[{*table, missing.join(' ')}];
+            } else if (found > 0 && split_words && (missing & body_words) == missing) {
+                if (const std::optional<IndexedTable> table = table_of(item.kind)) {
+                    std::vector<size_t>& waiting = partial[{*table, missing}];
                     if (waiting.size() < partial_limit)
                         waiting.push_back(k);
                 }
@@ -527,8 +632,11 @@ PaletteResult PaletteSearch::search(const QString& text, const std::vector<Recen
                 std::vector<qint64> ids;
                 for (const size_t index : waiting)
                     ids.push_back(items[index].key);
-                add_hits(where.first,
-                         body_matches_among(*database, where.first, where.second.split(' '), ids));
+                QStringList missing;
+                for (qsizetype w = 0; w < words.size(); ++w)
+                    if (where.second & (quint64(1) << w))
+                        missing << words[w];
+                add_hits(where.first, body_matches_among(*database, where.first, missing, ids));
             }
         } catch (const DatabaseError& error) {
             result.problem = QString::fromUtf8(error.what());

@@ -9,8 +9,11 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 class Session;
@@ -76,6 +79,9 @@ QString kind_label(PaletteKind kind);
 // The pages, tools and actions, in the order an empty query lists the pages.
 std::vector<PaletteItem> built_in_items();
 
+// The tables whose records the box lists, in the order update_rows() names them.
+std::vector<std::string> palette_record_tables();
+
 // Finds items by every word of a query: short fields (titles, languages, categories) are held in
 // memory case-folded and matched as substrings, titles also as subsequences; long texts are
 // looked up in the full-text index. Lists at most max_rows, best first.
@@ -86,8 +92,18 @@ public:
     // Holds the pages, tools and actions until load() reads the records.
     PaletteSearch();
 
+    // The pages, tools and actions and the short fields of every record, as set_items() takes
+    // them: on any thread, with that thread's own connection. Throws DatabaseError, also when
+    // `stop` is set meanwhile.
+    static std::vector<PaletteItem> read_items(Connection& database,
+                                               const std::atomic<bool>* stop = nullptr);
+    void set_items(std::vector<PaletteItem> read);
     // Reads the short fields of every record. Throws DatabaseError.
     void load(Session& session);
+    // Reads again the records that changed since the items were read, as
+    // Connection::take_changed_rows() names them when it watches palette_record_tables().
+    // Throws DatabaseError.
+    void update_rows(Connection& database, const std::vector<std::pair<size_t, qint64>>& rows);
     // Whether the records were read at all.
     bool loaded() const;
 
