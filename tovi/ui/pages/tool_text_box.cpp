@@ -219,7 +219,11 @@ void ToolTextBox::end_stream(bool undoable)
     streamed_over.reset();
     setTextInteractionFlags(interaction_before);
     fit_layout_to_text();
-    show_from_start();
+    // Moving the cursor has Qt analyse the whole of a long paragraph to place it: only when the
+    // first slice took it along.
+    if (textCursor().position() != 0)
+        show_from_start();
+    update_steady_cursor();
 }
 
 void ToolTextBox::cancel_stream()
