@@ -1,7 +1,9 @@
 // Importing an export of 100,000 snippets with odd Unicode (about 100 MB): into an empty database,
 // and once more into the database that holds them all (every snippet a duplicate), for JSON and
 // CSV. Reports the file's size and the import's peak memory above what the process held before;
-// the first import is also checked to export again to the same bytes.
+// the first import is also checked to export again to the same bytes. A large import leaves its
+// word index to the builder, which the window runs after it off the GUI thread: index_s is the
+// time that builder takes, after the import and outside its timing.
 //
 // BM_json_on_the_page runs the JSON file through the shown My Snippets page as a user would: the
 // file dropped on the empty list, then the 100,000 snippets exported through the Export button.
@@ -9,6 +11,7 @@
 // turning (a 2 ms timer notes every turn), and when the outcome's message box opened, in seconds
 // from the drop (from the save dialog's closing for the export).
 #include "database/manager.h"
+#include "database/search_index.h"
 #include "process_figures.h"
 #include "qt_bench_main.h"
 #include "ui/pages/my_snippets_page.h"
@@ -100,6 +103,7 @@ void import(benchmark::State& state, const char* format, bool again)
         import_snippet_file(session, path, QStringLiteral("2025-01-01T00:00:00"));
     }
     long peak = 0;
+    double index_seconds = 0;
     ImportOutcome outcome;
     for (auto _ : state) {
         state.PauseTiming();
@@ -116,6 +120,13 @@ void import(benchmark::State& state, const char* format, bool again)
         session.close();
         state.PauseTiming();
         peak = std::max(peak, static_cast<long>(status_kib("VmHWM:")) - before);
+        QElapsedTimer indexing;
+        indexing.start();
+        Connection builder(database->database_path());
+        build_search_index(builder);
+        index_seconds = double(indexing.nsecsElapsed()) / 1e9;
+        if (!search_index_whole(builder))
+            state.SkipWithError("the word index was not built");
         state.ResumeTiming();
     }
     if (outcome.imported + outcome.already_present != snippet_count)
@@ -133,6 +144,7 @@ void import(benchmark::State& state, const char* format, bool again)
     }
     state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
     state.counters["peak_MB"] = double(peak) * 1024 / 1e6;
+    state.counters["index_s"] = index_seconds;
 }
 
 void BM_import_json_into_empty(benchmark::State& state)

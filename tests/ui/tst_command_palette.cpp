@@ -77,6 +77,7 @@ private slots:
     void written_rows_are_found_without_reading_all_again();
     void saving_works_whatever_state_the_index_is_in_data();
     void saving_works_whatever_state_the_index_is_in();
+    void a_large_import_is_indexed_after_it();
 
 private:
     CommandPalette* palette() const { return window->command_palette; }
@@ -565,6 +566,34 @@ void TestCommandPalette::saving_works_whatever_state_the_index_is_in()
     QVERIFY(search_index_whole(check));
     check.execute("INSERT INTO user_snippets_words(user_snippets_words, rank) "
                   "VALUES ('integrity-check', 1)");
+}
+
+// An import too large to index in its own transaction ends first; the box then reads and indexes
+// the new snippets off the GUI thread, unasked, so Ctrl+K finds them by their code.
+void TestCommandPalette::a_large_import_is_indexed_after_it()
+{
+    QByteArray json = "[";
+    for (qint64 i = 0; i < index_rows_per_transaction; ++i)
+        json += R"({"title": "Imported )" + QByteArray::number(i) + R"(", "code": "x"},)";
+    json += R"({"title": "Wombat sort", "code": "int wombat_marker;"}])";
+    const QString path = sandbox->home() + "/large.json";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(json);
+    file.close();
+    MySnippetsPage* page = window->my_snippets_page;
+    window->switch_page(8);
+    ModalAnswerer answerer({choose_file(path)});
+    QTest::mouseClick(page->btn_import, Qt::LeftButton);
+    QTRY_COMPARE(answerer.seen.size(), 1);
+    QVERIFY2(answerer.seen.front().contains("Imported 5001 snippets"),
+             qPrintable(answerer.seen.front()));
+    QTRY_VERIFY(!palette()->busy());
+    Connection check(database->database_path());
+    QVERIFY(search_index_whole(check));
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    type("wombat_mark");
+    QCOMPARE(rows().value(0), "Wombat sort");
 }
 
 QTEST_MAIN(TestCommandPalette)

@@ -66,6 +66,7 @@ private slots:
     void counts_progress_and_stops_when_cancelled_data();
     void counts_progress_and_stops_when_cancelled();
     void word_index_stays_in_step();
+    void leaves_a_large_import_to_the_index_builder();
 
 private:
     ImportOutcome import_bytes(const QString& name, const QByteArray& bytes);
@@ -512,6 +513,52 @@ void TestSnippetImport::word_index_stays_in_step()
     QCOMPARE(found("echidna"), size_t(1));
     other.execute("INSERT INTO user_snippets_words(user_snippets_words, rank) "
                   "VALUES ('integrity-check', 1)");
+}
+
+// More new snippets than the builder indexes in one transaction are left to it: the import ends
+// without them in the index, and the builder adds them. A second import meanwhile, large or
+// small, keeps the index being built rather than indexing row by row or calling it whole.
+void TestSnippetImport::leaves_a_large_import_to_the_index_builder()
+{
+    const auto found = [this](const char* word) {
+        ::Session session = database->get_session();
+        return body_matches(session.database(), IndexedTable::user_snippets,
+                            body_query({QString::fromLatin1(word)}), 10)
+            .size();
+    };
+    const auto import = [this](const QByteArray& marker, qint64 count) {
+        QByteArray json = "[";
+        for (qint64 i = 0; i < count; ++i)
+            json += QByteArray(i ? "," : "") + R"({"title": ")" + marker + QByteArray::number(i) +
+                    R"(", "code": "int )" + marker + R"(_marker;"})";
+        const QString path = sandbox->home() + "/" + marker + ".json";
+        write_bytes(path, json + "]");
+        ::Session session = database->get_session();
+        QCOMPARE(import_snippet_file(session, path, QString::fromStdString(import_time)).imported,
+                 size_t(count));
+    };
+    const auto whole = [this] {
+        Connection check(database->database_path());
+        return search_index_whole(check);
+    };
+    import("wombat", index_rows_per_transaction); // indexed at once
+    QVERIFY(whole());
+    QCOMPARE(found("wombat_marker"), size_t(10));
+    import("wallaby", index_rows_per_transaction + 1);
+    QVERIFY(!whole());
+    QCOMPARE(found("wallaby_marker"), size_t(0));
+    import("quokka", 2);
+    QVERIFY(!whole());
+    QCOMPARE(found("quokka_marker"), size_t(0));
+
+    Connection builder(database->database_path());
+    build_search_index(builder);
+    QVERIFY(whole());
+    QCOMPARE(found("wombat_marker"), size_t(10));
+    QCOMPARE(found("wallaby_marker"), size_t(10));
+    QCOMPARE(found("quokka_marker"), size_t(2));
+    builder.execute("INSERT INTO user_snippets_words(user_snippets_words, rank) "
+                    "VALUES ('integrity-check', 1)");
 }
 
 QTEST_GUILESS_MAIN(TestSnippetImport)

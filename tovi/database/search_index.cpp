@@ -257,6 +257,16 @@ qint64 index_rows(Connection& connection, const IndexShape& shape, qint64& after
     return count;
 }
 
+qint64 highest_id(Connection& connection, const IndexShape& shape)
+{
+    Statement& statement =
+        connection.statement(std::string("SELECT coalesce(max(id), 0) FROM ") + shape.table);
+    statement.step();
+    const qint64 id = statement.column_int(0);
+    statement.reset();
+    return id;
+}
+
 std::vector<BodyHit> read_hits(Statement& statement)
 {
     std::vector<BodyHit> hits;
@@ -335,43 +345,34 @@ BulkIndexing::BulkIndexing(Connection& connection, IndexedTable table)
     : connection(connection), table(table)
 {
     const IndexShape shape = shape_of(table);
-    if (state_of(read_schema(connection), shape) != IndexState::whole)
+    const IndexState state = state_of(read_schema(connection), shape);
+    if (state != IndexState::whole && state != IndexState::building)
         return;
-    Statement& last =
-        connection.statement(std::string("SELECT coalesce(max(id), 0) FROM ") + shape.table);
-    last.step();
-    last_id = last.column_int(0);
-    last.reset();
+    building = state == IndexState::building;
+    last_id = highest_id(connection, shape);
     execute(connection, std::string("DROP TRIGGER ") + shape.index + trigger_suffixes[0]);
-    indexed = true;
+    dropped = true;
 }
 
-void BulkIndexing::finish(const JobProgress* progress)
+void BulkIndexing::finish()
 {
-    if (!std::exchange(indexed, false))
+    if (!std::exchange(dropped, false))
         return;
     const IndexShape shape = shape_of(table);
-    const std::string columns = joined(shape.columns, "");
-    // In slices of rows, so a cancel is noticed between them.
-    Statement& slice = connection.statement(std::string("INSERT INTO ") + shape.index + "(rowid, " +
-                                            columns + ") SELECT id, " + columns + " FROM " +
-                                            shape.table + " WHERE id > ? AND id <= ?");
-    Statement& last =
-        connection.statement(std::string("SELECT coalesce(max(id), 0) FROM ") + shape.table);
-    last.step();
-    const qint64 end = last.column_int(0);
-    last.reset();
-    constexpr qint64 slice_rows = 2000;
-    for (qint64 from = last_id; from < end; from += slice_rows) {
-        if (progress)
-            progress->check();
-        slice.bind(1, from);
-        slice.bind(2, std::min(from + slice_rows, end));
-        slice.execute();
-        slice.reset();
+    const qint64 end = highest_id(connection, shape);
+    const bool at_once = !building && end - last_id <= index_rows_per_transaction;
+    if (at_once && end > last_id) {
+        const std::string columns = joined(shape.columns, "");
+        Statement& added = connection.statement(std::string("INSERT INTO ") + shape.index +
+                                                "(rowid, " + columns + ") SELECT id, " + columns +
+                                                " FROM " + shape.table + " WHERE id > ?");
+        added.bind(1, last_id);
+        added.execute();
+        added.reset();
     }
-    // The trigger exactly as the index was made with, so the index still reads as whole.
-    execute(connection, expected_schema(shape, false).triggers[0]);
+    // The triggers exactly as the index was made with, so the index still reads as whole, or as
+    // being built.
+    replace_triggers(connection, shape, !at_once);
 }
 
 bool prepare_search_index(Connection& connection)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "database/sqlite.h"
-#include "utils/job_progress.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,23 +27,29 @@ struct BodyHit {
     QString context;
 };
 
-// Indexes many new rows of one table at once, inside the write transaction that adds them. When
-// the table's index is whole, the constructor drops the trigger that indexes each new row;
-// finish() indexes every row added since in a few statements and puts the trigger back as it
-// was, so anything outside the transaction sees the index in step with the table. A transaction
-// given up rolls both back. An index that is missing, broken or being built keeps its triggers
-// (if any), and its builder indexes the rows later. Throws DatabaseError, and JobCancelled from
-// finish() once the user cancelled.
+// How many rows the builder indexes in one transaction, so that a writer waits for one at most
+// (about 60 ms for 5,000 snippets).
+inline constexpr qint64 index_rows_per_transaction = 5000;
+
+// Keeps the word index out of a transaction that adds many rows to one table: the constructor
+// drops the trigger that indexes each new row. finish() indexes the new rows in one statement when
+// the index was whole and they are at most index_rows_per_transaction; more, or an index being
+// built, it leaves to the builder (build_search_index), as indexing 100,000 snippets takes a
+// second that would keep the transaction's end waiting and the write lock held. Either way it puts
+// the triggers back exactly as made, so anything outside the transaction sees the index whole or
+// being built, never out of step. A transaction given up rolls it all back. A missing or broken
+// index keeps its triggers (if any); its builder indexes the rows later. Throws DatabaseError.
 class BulkIndexing {
 public:
     BulkIndexing(Connection& connection, IndexedTable table);
-    void finish(const JobProgress* progress = nullptr);
+    void finish();
 
 private:
     Connection& connection;
     IndexedTable table;
-    bool indexed = false; // the trigger was there and is dropped until finish()
-    qint64 last_id = 0;   // the highest id before the new rows
+    bool dropped = false;  // the trigger was there and is dropped until finish()
+    bool building = false; // the index was being built
+    qint64 last_id = 0;    // the highest id before the new rows
 };
 
 // Start-up's part: creates the index of each table that has none and holds no rows yet (a new
@@ -61,7 +66,7 @@ bool search_index_whole(Connection& connection);
 // written meanwhile. Stops between transactions once `stop` is set; a later call goes on where
 // it stopped. Throws DatabaseError.
 void build_search_index(Connection& connection, const std::atomic<bool>* stop = nullptr,
-                        qint64 rows_per_transaction = 5000);
+                        qint64 rows_per_transaction = index_rows_per_transaction);
 // Drops the triggers of an index that is not the one they were made for (its tables are gone, or
 // another program changed it), which could fail every write to their table; within the
 // connection's open transaction, if it has one. Returns whether there were

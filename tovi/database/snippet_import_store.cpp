@@ -56,7 +56,7 @@ void SnippetImportStore::write()
 ImportOutcome SnippetImportStore::commit()
 {
     session.write_staged();
-    indexing->finish(progress);
+    indexing->finish();
     session.commit();
     if (progress)
         progress->mark_committed();

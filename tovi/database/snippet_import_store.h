@@ -24,7 +24,7 @@ struct ImportOutcome {
 // failure, none. A snippet equal in title, language, code and description to a stored one or to
 // one added earlier is skipped; null and empty text count as equal. The write lock is taken
 // before the stored snippets are read, so no other writer comes in between. The new snippets are
-// word-indexed all at once before the commit, which is much quicker than a trigger per row. Every
+// word-indexed all at once (see BulkIndexing), which is much quicker than a trigger per row. Every
 // call throws DatabaseError; the session has then stored nothing. Abandoned before commit(), the
 // session's rollback() drops what was written.
 class SnippetImportStore {

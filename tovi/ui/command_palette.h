@@ -35,6 +35,12 @@ public:
     // built, off the GUI thread.
     bool busy() const;
 
+    // Brings the records up to date: the rows this program changed since they were read are
+    // read again here; when another connection changed the file, all are read again off the
+    // GUI thread, and meanwhile the box finds what it held before. Then an index left to be
+    // built (after a large import) is built there too.
+    void refresh_items();
+
     QLineEdit* palette_input;
     QListWidget* palette_results;
     QLabel* palette_status;
@@ -46,10 +52,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Brings the records up to date: the rows this program changed since they were read are
-    // read again here; when another connection changed the file, all are read again off the
-    // GUI thread, and meanwhile the box finds what it held before.
-    void refresh_items();
     // Starts reading every record, off the GUI thread.
     void load_records(Connection& database);
     void take_loaded(std::vector<PaletteItem> items, const QString& problem);

@@ -105,6 +105,10 @@ MainWindow::MainWindow()
     command_palette = new CommandPalette(this);
     connect(command_palette, &CommandPalette::row_chosen, this,
             guarded([this](const PaletteRow& row) { open_palette_row(*this, row); }));
+    // The box reads what was imported, and indexes it, while the user reads the import's outcome
+    // rather than at the next Ctrl+K.
+    connect(my_snippets_page, &MySnippetsPage::snippets_imported, command_palette,
+            guarded(command_palette, &CommandPalette::refresh_items));
 
     switch_page(0);
 }

@@ -177,6 +177,7 @@ void MySnippetsPage::init_ui()
         new SnippetImportAction(this, snippet_list, io_runner, [this](SnippetListRows* rows) {
             with_database(
                 [this, rows] { rows ? show_list_rows(std::move(*rows)) : load_snippets(); });
+            emit snippets_imported();
         });
     connect(btn_import, &QPushButton::clicked, import_action,
             guarded(import_action, &SnippetImportAction::choose_file));

@@ -81,6 +81,11 @@ public:
     // unsaved edits in the form are resolved first, and nothing is stored until Save.
     void start_snippet_from(const SnippetFields& fields);
 
+signals:
+    // An import stored snippets through a connection of its own, which the window's does not
+    // see; the list shows them already.
+    void snippets_imported();
+
 private:
     friend class DraftKeeper;
 
