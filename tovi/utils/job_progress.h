@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+
+// Small steps (JSON values, say) that work on a worker thread takes between two calls of
+// JobProgress::check(): well under a millisecond's worth, and the check costs nothing beside them.
+inline constexpr std::size_t job_check_interval = 16384;
 
 // Work that stopped because the user asked it to; it has changed nothing.
 class JobCancelled : public std::runtime_error {

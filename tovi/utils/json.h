@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/job_progress.h"
+
 #include <cstddef>
 #include <functional>
 #include <stdexcept>
@@ -62,8 +64,9 @@ struct JsonMember {
 };
 
 // Parses exactly one JSON value from UTF-8 text. Throws JsonError with a description that
-// names the position of the fault.
-JsonValue parse_json(std::string_view text);
+// names the position of the fault, and JobCancelled within a millisecond or so once `stop` is
+// cancelled.
+JsonValue parse_json(std::string_view text, const JobProgress* stop = nullptr);
 
 // Reads a text as parse_json does and, when its value is an array, hands each element to
 // `element` as soon as it is read, so that a long array is never held whole; an exception from
@@ -75,8 +78,9 @@ bool parse_json_array(std::string_view text,
                       const std::function<void(JsonValue&&, size_t end)>& element);
 
 // Writes `value` in the program's JSON text layout: pure ASCII, four-space indentation,
-// no line break after the last character. Throws JsonError when a string is not valid UTF-8.
-std::string print_json(const JsonValue& value);
+// no line break after the last character. Throws JsonError when a string is not valid UTF-8,
+// and JobCancelled once `stop` is cancelled.
+std::string print_json(const JsonValue& value, const JobProgress* stop = nullptr);
 
 // An upper bound of the length of print_json(value), found without printing: callers decide from
 // it whether the text is worth making. The printer allocates exactly this much up front.

@@ -82,6 +82,8 @@ size_t printed_size_bound(const JsonValue& value, size_t level)
 
 class Printer {
 public:
+    explicit Printer(const JobProgress* stop) : stop(stop) {}
+
     std::string take(const JsonValue& value)
     {
         out.resize(printed_size_bound(value, 0));
@@ -94,6 +96,8 @@ public:
 private:
     void write(const JsonValue& value, size_t level)
     {
+        if (stop && ++values % job_check_interval == 0)
+            stop->check();
         std::visit([this, level](const auto& alternative) { write(alternative, level); },
                    value.data);
     }
@@ -327,15 +331,17 @@ private:
         at += count;
     }
 
+    const JobProgress* stop;
+    size_t values = 0; // written so far, to look at `stop` now and then
     std::string out;
     char* at = nullptr;
 };
 
 } // namespace
 
-std::string print_json(const JsonValue& value)
+std::string print_json(const JsonValue& value, const JobProgress* stop)
 {
-    return Printer().take(value);
+    return Printer(stop).take(value);
 }
 
 size_t json_printed_size_bound(const JsonValue& value)

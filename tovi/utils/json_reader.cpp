@@ -34,8 +34,8 @@ bool is_digit(char c)
 
 class Parser {
 public:
-    explicit Parser(std::string_view text)
-        : begin(text.data()), pos(text.data()), end(text.data() + text.size())
+    explicit Parser(std::string_view text, const JobProgress* stop = nullptr)
+        : begin(text.data()), pos(text.data()), end(text.data() + text.size()), stop(stop)
     {
     }
 
@@ -101,6 +101,8 @@ private:
 
     JsonValue parse_value(int depth)
     {
+        if (stop && ++values % job_check_interval == 0)
+            stop->check();
         if (pos == end)
             fail("expected a value");
         switch (*pos) {
@@ -387,14 +389,16 @@ private:
     const char* begin;
     const char* pos;
     const char* end;
+    const JobProgress* stop;
+    size_t values = 0; // read so far, to look at `stop` now and then
     JsonObject member_stack;
 };
 
 } // namespace
 
-JsonValue parse_json(std::string_view text)
+JsonValue parse_json(std::string_view text, const JobProgress* stop)
 {
-    return Parser(text).parse_document();
+    return Parser(text, stop).parse_document();
 }
 
 bool parse_json_array(std::string_view text, const std::function<void(JsonValue&&)>& element)

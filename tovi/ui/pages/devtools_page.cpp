@@ -146,7 +146,10 @@ void DevToolsPage::generate_hash()
     const Digest digest =
         hash_algo->currentText() == QLatin1String("MD5") ? Digest::md5 : Digest::sha256;
     run(
-        hash_tab, [digest](const QByteArray& utf8) { return digest_of(utf8, digest); },
+        hash_tab,
+        [digest](const QByteArray& utf8, const JobProgress* stop) {
+            return digest_of(utf8, digest, stop);
+        },
         [this](const QString& result) { hash_output->setText(result); });
 }
 
@@ -163,6 +166,13 @@ std::function<void(const QString&)> DevToolsPage::shown_in(int tab, ToolTextBox*
     };
 }
 
+DevToolsPage::~DevToolsPage()
+{
+    for (const ToolTab& tool : tools)
+        if (tool.computing)
+            tool.stop->cancel();
+}
+
 bool DevToolsPage::busy(int tab) const
 {
     return tools[tab].reading || tools[tab].computing || tools[tab].streaming;
@@ -170,15 +180,14 @@ bool DevToolsPage::busy(int tab) const
 
 // A small text is worked at once. A larger one is read here, where its document lives, a piece
 // each turn, and worked on a worker thread; the box cannot be typed in meanwhile.
-void DevToolsPage::run(int tab, std::function<QString(const QByteArray&)> compute,
-                       std::function<void(const QString&)> show)
+void DevToolsPage::run(int tab, Compute compute, std::function<void(const QString&)> show)
 {
     ToolTab& tool = tools[tab];
     if (busy(tab))
         return;
     const QTextDocument* document = tool.input->document();
     if (document->characterCount() <= worked_at_once) {
-        show(compute(tool_input(document->toRawText())));
+        show(compute(tool_input(document->toRawText()), nullptr));
         return;
     }
     set_busy(tab, true);
@@ -197,11 +206,13 @@ void DevToolsPage::run(int tab, std::function<QString(const QByteArray&)> comput
     reader->start();
 }
 
-void DevToolsPage::work(int tab, QString raw, std::function<QString(const QByteArray&)> compute,
+void DevToolsPage::work(int tab, QString raw, Compute compute,
                         std::function<void(const QString&)> show)
 {
     auto* watcher = new QFutureWatcher<QString>(this);
     tools[tab].computing = watcher;
+    auto stop = std::make_shared<JobProgress>();
+    tools[tab].stop = stop;
     connect(watcher, &QFutureWatcher<QString>::finished, this, [this, tab, watcher, show] {
         watcher->deleteLater();
         tools[tab].computing = nullptr;
@@ -212,11 +223,13 @@ void DevToolsPage::work(int tab, QString raw, std::function<QString(const QByteA
             emit work_ended(tab);
         }
     });
-    watcher->setFuture(QtConcurrent::run([raw = std::move(raw), compute] {
+    watcher->setFuture(QtConcurrent::run([raw = std::move(raw), compute, stop] {
         try {
-            return compute(tool_input(raw));
+            return compute(tool_input(raw, stop.get()), stop.get());
         } catch (const std::bad_alloc&) {
             return out_of_memory_message();
+        } catch (const JobCancelled&) {
+            return QString(); // nobody waits for it
         }
     }));
 }
@@ -274,6 +287,7 @@ void DevToolsPage::cancel(int tab)
         tool.reading = nullptr;
     }
     if (tool.computing) {
+        tool.stop->cancel();
         tool.computing->disconnect(this);
         tool.computing->deleteLater();
         tool.computing = nullptr;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ui/pages/tool_text_box.h"
+#include "utils/job_progress.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLineEdit;
@@ -24,6 +26,8 @@ class DevToolsPage : public QWidget {
 
 public:
     DevToolsPage();
+    // Stops the workers still computing, so that quitting does not wait for them.
+    ~DevToolsPage() override;
 
     void base64_encode();
     void base64_decode();
@@ -59,6 +63,7 @@ private:
         ToolProgress* progress = nullptr;
         QPointer<DocumentReader> reading;
         QPointer<QFutureWatcher<QString>> computing;
+        std::shared_ptr<JobProgress> stop; // the computing worker's, cancelled once not wanted
         QPointer<StreamedText> streaming;
         // The button that had the focus when its work began, and where Qt moved the focus.
         QPointer<QPushButton> focused;
@@ -70,11 +75,11 @@ private:
     QWidget* create_hash_tab();
     ToolProgress* add_progress(int tab, const QString& name);
     QPushButton* add_button(int tab, const QString& text, void (DevToolsPage::*tool)());
-    void run(int tab, std::function<QString(const QByteArray&)> compute,
-             std::function<void(const QString&)> show);
+    // A tool's work on the box's text as UTF-8, on a worker when the text is large.
+    using Compute = std::function<QString(const QByteArray&, const JobProgress*)>;
+    void run(int tab, Compute compute, std::function<void(const QString&)> show);
     std::function<void(const QString&)> shown_in(int tab, ToolTextBox* box, bool undoable);
-    void work(int tab, QString raw, std::function<QString(const QByteArray&)> compute,
-              std::function<void(const QString&)> show);
+    void work(int tab, QString raw, Compute compute, std::function<void(const QString&)> show);
     void stream(int tab, ToolTextBox* box, const QString& result, bool undoable);
     void set_busy(int tab, bool busy);
     void cancel(int tab);
