@@ -82,7 +82,8 @@ void big_input(benchmark::State& state, const std::string& job, double megabytes
 void register_rows()
 {
     for (const double megabytes : {0.1, 1.0, 10.0})
-        for (const char* job : {"format", "format-small", "encode", "decode", "type", "cancel"}) {
+        for (const char* job :
+             {"format", "format-small", "encode", "decode", "type", "cancel", "close"}) {
             const std::string name = std::string("big_input/") + job + '/' +
                                      std::to_string(megabytes).substr(0, 4) + "MB";
             benchmark::RegisterBenchmark(

@@ -7,7 +7,7 @@
 // and that layout added, in MiB; whether the end of the result could be scrolled to (1 or 0); and
 // seconds from the click until the whole result was in.
 //
-//   tovi_devtools_big_input format|format-small|encode|decode|type|cancel <megabytes>
+//   tovi_devtools_big_input format|format-small|encode|decode|type|cancel|close <megabytes>
 //
 // The JSON is minified, one line: records of the kind an API returns ("format"), or many small
 // values ("format-small"), which print as three times the lines; Encode takes the records as text;
@@ -15,7 +15,9 @@
 // instead of clicking a button. "cancel" formats the small values and clicks Cancel once half of
 // the result is in; its figures are then the seconds from Cancel until the page was idle again
 // (last) and the memory the process still held above what it held before Format (peak), once
-// freed memory went back to the system.
+// freed memory went back to the system. "close" formats the small values and closes the page
+// while the worker computes, as quitting does; its last figure is the seconds from the close
+// until the worker had ended (quitting waits for it).
 #include "process_figures.h"
 #include "ui/pages/devtools_page.h"
 #include "utils/base64.h"
@@ -34,6 +36,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -41,6 +44,7 @@
 #include <ctime>
 #include <fstream>
 #include <malloc.h>
+#include <memory>
 #include <string>
 
 namespace {
@@ -147,17 +151,19 @@ int main(int argc, char** argv)
     const double megabytes = std::atof(argv[2]);
     QApplication app(argc, argv);
     map_large_allocations(); // as the program does
-    DevToolsPage page;
+    auto owned = std::make_unique<DevToolsPage>();
+    DevToolsPage& page = *owned;
     page.resize(1000, 700);
-    const bool format = job.starts_with("format") || job == "cancel";
+    const bool format = job.starts_with("format") || job == "cancel" || job == "close";
     page.tabs->setCurrentIndex(format ? 1 : 0);
     page.show();
     QCoreApplication::processEvents();
     QTextEdit* box = format ? page.json_io : page.b64_input;
     QTextEdit* output = format ? page.json_io : job == "type" ? page.b64_input : page.b64_output;
 
-    QString input = job == "format-small" || job == "cancel" ? small_values_json(megabytes)
-                                                             : minified_json(megabytes);
+    QString input = job == "format-small" || job == "cancel" || job == "close"
+                        ? small_values_json(megabytes)
+                        : minified_json(megabytes);
     if (job == "decode")
         input = QString::fromStdString(encode_base64(input.toStdString()));
     QApplication::clipboard()->setText(input);
@@ -188,6 +194,18 @@ int main(int argc, char** argv)
         QCoreApplication::sendEvent(box, &key);
     }
     double blocked = thread_seconds() - click_turn;
+    if (job == "close") {
+        // A small text is worked at once; a large one is read first, then handed to the worker.
+        while (page.busy(page.tabs->currentIndex()) &&
+               QThreadPool::globalInstance()->activeThreadCount() == 0)
+            QCoreApplication::processEvents();
+        begin = wall_seconds();
+        owned.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        std::printf("%.3f %.3f %.3f %.1f %d %.3f\n", paste, 0.0, 0.0, 0.0, 1,
+                    wall_seconds() - begin);
+        return 0;
+    }
     const double click = seconds_until_painted(output, begin, wall_seconds);
     if (job == "cancel") {
         auto* bar = page.tabs->currentWidget()->findChild<QProgressBar*>();
