@@ -28,7 +28,7 @@ struct BodyHit {
 };
 
 // How many rows the builder indexes in one transaction, so that a writer waits for one at most
-// (about 60 ms for 5,000 snippets).
+// (about 0.1 s for 5,000 snippets of 1 KB).
 inline constexpr qint64 index_rows_per_transaction = 5000;
 
 // Keeps the word index out of a transaction that adds many rows to one table: the constructor
