@@ -2,6 +2,7 @@
 
 #include "database/manager.h"
 #include "utils/text_codec.h"
+#include "utils/text_slices.h"
 #include "views/snippet_format.h"
 
 #include <QTextBlock>
@@ -24,10 +25,6 @@ bool same_content(const UserSnippet& a, const UserSnippet& b)
     return a.title == b.title && a.language == b.language && a.code == b.code &&
            a.description == b.description;
 }
-
-// The characters QTextDocument uses for the edges of a frame, such as a pasted table.
-constexpr char16_t frame_start = 0xfdd0;
-constexpr char16_t frame_end = 0xfdd1;
 
 // Whether the character at `position` stands for an image or another object; one typed or
 // pasted as text has no object format.
@@ -89,7 +86,7 @@ QString typed_text(const QTextDocument& document, int from, int to)
     text.reserve(end - from);
     for (qsizetype position = from; position < end; ++position) {
         const char16_t ch = raw[position].unicode();
-        if (ch == QChar::ParagraphSeparator || ch == frame_start || ch == frame_end) {
+        if (breaks_line(ch)) {
             text += u'\n';
         } else if (ch == QChar::ObjectReplacementCharacter) {
             if (!holds_object(document, static_cast<int>(position)))

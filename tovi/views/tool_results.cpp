@@ -145,11 +145,9 @@ QByteArray tool_input(QStringView raw, const JobProgress* stop)
         check(stop);
         const qsizetype to = slice_end(raw, from, static_cast<qsizetype>(piece_size));
         QString slice = raw.sliced(from, to - from).toString();
-        for (QChar& c : slice) {
-            const char16_t unit = c.unicode();
-            if (unit == QChar::ParagraphSeparator || unit == 0xFDD0 || unit == 0xFDD1)
+        for (QChar& c : slice)
+            if (breaks_line(c.unicode()))
                 c = u'\n';
-        }
         utf8 += slice.toUtf8();
         from = to;
     }
